@@ -1,0 +1,65 @@
+# The plug-in and the library of its code.
+#
+# All of the plug-in's own code lives in one static library, MoxiteCode, which
+# also compiles the JUCE modules once. The plug-in formats, the tests and the
+# benchmarks link it, so nothing is compiled twice and they all run the same code.
+
+file(GLOB_RECURSE MOXITE_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/engine/*.cpp
+    ${PROJECT_SOURCE_DIR}/processor/*.cpp
+    ${PROJECT_SOURCE_DIR}/autosetting/*.cpp
+    ${PROJECT_SOURCE_DIR}/link/*.cpp
+    ${PROJECT_SOURCE_DIR}/editor/*.cpp)
+
+# Our own sources are held to -Wall -Wextra -Werror; JUCE's module sources are not ours to fix.
+# No fused multiply-add: results must not depend on the compiler's choice (clang fuses by default on arm64).
+set_source_files_properties(${MOXITE_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Werror;-ffp-contract=off")
+
+set(MOXITE_FORMATS VST3 LV2 Standalone AU)   # JUCE adds AU on Apple only
+if(NOT MOXITE_PLUGIN)
+    set(MOXITE_FORMATS Standalone)
+endif()
+
+juce_add_plugin(Moxite
+    PRODUCT_NAME "Moxite"
+    COMPANY_NAME "Velquor"
+    BUNDLE_ID "com.velquor.moxite"
+    PLUGIN_MANUFACTURER_CODE Vlqr
+    PLUGIN_CODE Mxt4
+    DESCRIPTION "Four-band compressor"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Dynamics
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    LV2URI "urn:velquor:moxite"
+    FORMATS ${MOXITE_FORMATS})
+
+target_sources(Moxite PRIVATE ${MOXITE_SOURCES})
+
+target_include_directories(Moxite PUBLIC ${PROJECT_SOURCE_DIR})
+
+target_compile_definitions(Moxite
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        # Debian's JUCE sets the URI to the bare product name before reading ours.
+        JucePlugin_LV2URI="urn:velquor:moxite")
+
+target_link_libraries(Moxite
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+# The formats' bundles, for the install step and the host test.
+set(MOXITE_ARTEFACTS ${CMAKE_BINARY_DIR}/Moxite_artefacts/${CMAKE_BUILD_TYPE})

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the whole test suite: a Release build with the plug-in formats, its tests
+# and the host test on the built VST3 bundle; then the tests rebuilt with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/dependances.sh
+
+coeurs=$(nproc)
+
+echo "== Release build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$coeurs"
+ctest --test-dir build --output-on-failure -j "$coeurs"
+
+echo "== Sanitizer build (address, undefined) and tests"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOXITE_SANITIZE=ON \
+    -DMOXITE_PLUGIN=OFF -DMOXITE_BENCHMARKS=OFF
+cmake --build build-asan -j "$coeurs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$coeurs"

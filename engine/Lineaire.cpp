@@ -43,29 +43,38 @@ namespace
         xi = ai + ti;
     }
 
-    // Stages of size 2 and 4, four entries at a time (they touch only those four).
+    // Stages of size 2, 4 and 8, eight entries at a time (they touch only those eight).
     // Reads entry `index[g + k]` of the source (entry g + k without an index), writes
     // entry g + k of the destination; in place when both are the same arrays.
     template <bool permuter>
-    inline void deuxPremiersEtages (float const* sr, float const* si, int const* index,
-                                    float* dr, float* di, int n, float const* c, float const* s) noexcept
+    inline void troisPremiersEtages (float const* sr, float const* si, int const* index,
+                                     float* dr, float* di, int n, float const* c, float const* s) noexcept
     {
-        const float w0r = c[0], w0i = s[0];
-        const float w1r = c[n / 4], w1i = s[n / 4];
-        for (int g = 0; g < n; g += 4)
+        float wr[4], wi[4]; // size 8: i·N/8; size 4 uses the first and third, size 2 the first
+        for (int i = 0; i < 4; ++i)
         {
-            float r[4], m[4];
-            for (int k = 0; k < 4; ++k)
+            wr[i] = c[i * (n / 8)];
+            wi[i] = s[i * (n / 8)];
+        }
+        for (int g = 0; g < n; g += 8)
+        {
+            float r[8], m[8];
+            for (int k = 0; k < 8; ++k)
             {
                 const int i = permuter ? index[g + k] : g + k;
                 r[k] = sr[i];
                 m[k] = si[i];
             }
-            papillon (r[0], m[0], r[1], m[1], w0r, w0i);
-            papillon (r[2], m[2], r[3], m[3], w0r, w0i);
-            papillon (r[0], m[0], r[2], m[2], w0r, w0i);
-            papillon (r[1], m[1], r[3], m[3], w1r, w1i);
+            for (int k = 0; k < 8; k += 2)
+                papillon (r[k], m[k], r[k + 1], m[k + 1], wr[0], wi[0]);
+            for (int k = 0; k < 8; k += 4)
+            {
+                papillon (r[k], m[k], r[k + 2], m[k + 2], wr[0], wi[0]);
+                papillon (r[k + 1], m[k + 1], r[k + 3], m[k + 3], wr[2], wi[2]);
+            }
             for (int k = 0; k < 4; ++k)
+                papillon (r[k], m[k], r[k + 4], m[k + 4], wr[k], wi[k]);
+            for (int k = 0; k < 8; ++k)
             {
                 dr[g + k] = r[k];
                 di[g + k] = m[k];
@@ -76,7 +85,7 @@ namespace
     AUSSI_EN_AVX void avecPermutation (float const* __restrict sr, float const* __restrict si, int const* __restrict index,
                                        float* __restrict dr, float* __restrict di, int n, float const* c, float const* s) noexcept
     {
-        deuxPremiersEtages<true> (sr, si, index, dr, di, n, c, s);
+        troisPremiersEtages<true> (sr, si, index, dr, di, n, c, s);
     }
 
     // T consecutive butterflies sharing a run of twiddles: x[t] against y[t] = x[t + a/2].
@@ -85,15 +94,7 @@ namespace
                            float const* __restrict wr, float const* __restrict wi) noexcept
     {
         for (int t = 0; t < T; ++t)
-        {
-            const float tr = yr[t] * wr[t] - yi[t] * wi[t];
-            const float ti = yr[t] * wi[t] + yi[t] * wr[t];
-            const float ar = xr[t], ai = xi[t];
-            yr[t] = ar - tr;
-            yi[t] = ai - ti;
-            xr[t] = ar + tr;
-            xi[t] = ai + ti;
-        }
+            papillon (xr[t], xi[t], yr[t], yi[t], wr[t], wi[t]);
     }
 
     // One stage of size a, a/2 a multiple of T. The twiddles of T consecutive i serve
@@ -123,10 +124,9 @@ namespace
         }
     }
 
-    // Every stage from size 8 up (n at least 8).
+    // Every stage from size 16 up.
     AUSSI_EN_AVX void etagesSuivants (float* re, float* im, int n, float const* c, float const* s) noexcept
     {
-        etage<4> (re, im, n, 8, c, s);
         for (int a = 16; a <= n; a *= 2)
             etage<8> (re, im, n, a, c, s);
     }
@@ -238,7 +238,7 @@ void Moteur::Lineaire::fft (float* re, float* im) const noexcept
         etagesCourts (re, im, n, cosinus.data(), sinus.data());
         return;
     }
-    deuxPremiersEtages<false> (re, im, nullptr, re, im, n, cosinus.data(), sinus.data());
+    troisPremiersEtages<false> (re, im, nullptr, re, im, n, cosinus.data(), sinus.data());
     etagesSuivants (re, im, n, cosinus.data(), sinus.data());
 }
 

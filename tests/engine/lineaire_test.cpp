@@ -64,7 +64,7 @@ void fftLitterale (const multibande::Moteur::Lineaire& li, float* re, float* im)
 }
 
 /** Response at `f` Hz of the taps of filter `i` in `slot`, read back from its partition
-    spectra; `retard` is the tap taken as time zero. */
+    spectra, with the centre tap n as time zero. */
 Complexe reponseFiltre (const multibande::Moteur& m, int slot, int i, double f)
 {
     const auto& li = m.lineaire;
@@ -119,9 +119,21 @@ TEST (Lineaire, FftEgaleLaTransformeeDirecte)
 
     for (int n : { 2, 4, 8, 16, 32 })
         verifier (tables (n));
+    for (double fs : { 8000.0, 48000.0, 192000.0 }) // N = 128, 512, 2048
+    {
+        multibande::Moteur m;
+        m.preparer (fs);
+        verifier (m.lineaire);
+    }
+}
+
+TEST (Lineaire, FftIdentiqueAuBitALAlgorithmeEcrit)
+{
+    // Vectorised, reordered or permuted on the way in, every butterfly is the written one.
+    std::mt19937 alea (9);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
     for (int n : { 1, 2, 4, 8, 16, 64, 1024, 8192 })
     {
-        // Vectorised or not, every butterfly is the written one: identical to the bit.
         SCOPED_TRACE (n);
         const auto li = tables (n);
         std::vector<float> re ((size_t) n), im ((size_t) n);
@@ -135,12 +147,6 @@ TEST (Lineaire, FftEgaleLaTransformeeDirecte)
         fftLitterale (li, er.data(), ei.data());
         for (int k = 0; k < n; ++k)
             ASSERT_TRUE (re[(size_t) k] == er[(size_t) k] && im[(size_t) k] == ei[(size_t) k]) << k;
-    }
-    for (double fs : { 8000.0, 48000.0, 192000.0 }) // N = 128, 512, 2048
-    {
-        multibande::Moteur m;
-        m.preparer (fs);
-        verifier (m.lineaire);
     }
 }
 

@@ -1,6 +1,6 @@
 // The audio callbacks allocate nothing once prepared: normal and bypassed blocks of
 // any length, mono and stereo, while the split mode switches back and forth, a
-// crossover glides, and delta, solo and the mix change.
+// crossover glides, delta, solo and the mix change, and both Auto recorders listen.
 
 #include "tempsreel/CompteurAllocations.h"
 
@@ -60,6 +60,20 @@ long long jouer (MultibandeProcessor& p, int canaux, int blocs)
     return allocations;
 }
 
+/** Clicks (waiting out a running analysis, undoing an applied one) until the controller listens. */
+void mettreEnEcoute (MultibandeProcessor& p, velquor::autoreglage::Auto& controleur)
+{
+    using Auto = velquor::autoreglage::Auto;
+    for (int essai = 0; essai < 200 && controleur.etat.load() != Auto::ecoute; ++essai)
+    {
+        if (controleur.etat.load() == Auto::calcul)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        else
+            controleur.cliquer (p.parametres);
+    }
+    ASSERT_EQ (controleur.etat.load(), (int) Auto::ecoute);
+}
+
 TEST (TempsReel, LeTraitementNAlloueRien)
 {
     MultibandeProcessor p;
@@ -77,8 +91,12 @@ TEST (TempsReel, LeTraitementNAlloueRien)
         EXPECT_EQ (controle.nombre(), 1);
     }
 
+    // Both recorders listen: the audio thread copies into their recordings as well.
     p.prepareToPlay (48000.0, 512);
+    mettreEnEcoute (p, p.reglageAuto);
+    mettreEnEcoute (p, p.ecouteChef.reglageAuto);
     EXPECT_EQ (jouer (p, 2, 400), 0);
+    EXPECT_GT (p.reglageAuto.enregistres.load(), 0);
 
     // Mono, after a new preparation at another rate.
     auto disposition = p.getBusesLayout();
@@ -86,6 +104,8 @@ TEST (TempsReel, LeTraitementNAlloueRien)
     disposition.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
     ASSERT_TRUE (p.setBusesLayout (disposition));
     p.prepareToPlay (96000.0, 512);
+    mettreEnEcoute (p, p.reglageAuto);
+    mettreEnEcoute (p, p.ecouteChef.reglageAuto);
     EXPECT_EQ (jouer (p, 1, 200), 0);
 }
 } // namespace

@@ -3,7 +3,6 @@
 #include "engine/Reglages.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace multibande::ids
 {
@@ -17,16 +16,10 @@ namespace multibande::textes
 {
 namespace
 {
-    juce::String format (const char* modele, double valeur)
-    {
-        char tampon[64];
-        std::snprintf (tampon, sizeof (tampon), modele, valeur);
-        return tampon;
-    }
-
+    // The framework's number texts: a decimal point whatever the host's C locale.
+    juce::String uneDecimale (float valeur) { return juce::String ((double) valeur, 1); }
     // Nearest integer with halves to the even neighbour (the default rounding mode).
-    juce::String entier (float valeur) { return format ("%.0f", (double) std::nearbyint (valeur)); }
-    juce::String uneDecimale (float valeur) { return format ("%.1f", (double) valeur); }
+    juce::String entier (float valeur) { return juce::String ((long long) std::nearbyint (valeur)); }
 } // namespace
 
 juce::String decibels (float valeur, int)
@@ -43,7 +36,7 @@ juce::String temps (float valeur, int)
 
 juce::String ratio (float valeur, int)
 {
-    return (valeur < 9.95f ? uneDecimale (valeur) : format ("%g", (double) valeur)) + ":1";
+    return (valeur < 9.95f ? uneDecimale (valeur) : juce::String ((double) valeur)) + ":1";
 }
 
 juce::String pourcent (float valeur, int) { return entier (valeur); }

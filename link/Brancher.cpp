@@ -64,7 +64,7 @@ void brancher (Membre& membre, juce::AudioProcessorValueTreeState& arbre)
         if (p == nullptr || std::isnan (valeur))
             return;
         const auto& plage = p->getNormalisableRange();
-        poser (*p, plage.convertTo0to1 (juce::jlimit (plage.start, plage.end, valeur)));
+        poser (*p, p->convertTo0to1 (juce::jlimit (plage.start, plage.end, valeur)));
     };
 }
 } // namespace velquor::reseau

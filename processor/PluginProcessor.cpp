@@ -6,6 +6,7 @@
 #include "link/FilMesures.h"
 
 #include <cmath>
+#include <map>
 
 MultibandeProcessor::MultibandeProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -230,16 +231,15 @@ void MultibandeProcessor::setStateInformation (const void* donnees, int taille)
         return;
 
     // The tree would put every parameter the state does not name back to its default:
-    // name them with their current values instead, so they keep them.
+    // name them with their current values instead, so they keep them. They go at the
+    // end in the tree's own order, sorted by ID.
+    std::map<juce::String, float> absents;
     for (auto* p : getParameters())
         if (auto* avecId = dynamic_cast<juce::RangedAudioParameter*> (p))
-        {
-            const auto id = avecId->getParameterID();
-            if (! nouvel.getChildWithProperty ("id", id).isValid())
-                nouvel.appendChild (juce::ValueTree ("PARAM", { { "id", id },
-                                                                { "value", avecId->convertFrom0to1 (avecId->getValue()) } }),
-                                    nullptr);
-        }
+            if (! nouvel.getChildWithProperty ("id", avecId->getParameterID()).isValid())
+                absents[avecId->getParameterID()] = avecId->convertFrom0to1 (avecId->getValue());
+    for (const auto& [id, valeur] : absents)
+        nouvel.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", valeur } }), nullptr);
 
     parametres.replaceState (nouvel);
 }

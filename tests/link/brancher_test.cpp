@@ -83,6 +83,7 @@ TEST_F (Liaison, ChaqueReglerEstUnGesteCompletBorneAuParametre)
         { true, "ratio1", 3.456f, "ratio1", 3.46f }, { true, "phase", 1.0f, "phase", 1.0f },
         { true, "solo3", 1.0f, "solo3", 1.0f },      { false, "sortie", 0.75f, "sortie", 6.0f },
         { true, "coupe2", 1.0e9f, "coupe2", 16000.0f },
+        { true, "solo2", 0.7f, "solo2", 1.0f },      { true, "solo2", 0.3f, "solo2", 0.0f }, // a switch snaps to 0 or 1
     };
     int gestesAttendus = 0;
     for (const auto& c : cas)
@@ -97,6 +98,7 @@ TEST_F (Liaison, ChaqueReglerEstUnGesteCompletBorneAuParametre)
     EXPECT_EQ ((double) entree ("mix")["valeur"], 0.0);
     EXPECT_EQ (entree ("phase")["texte"].toString(), "Linear Phase");
     EXPECT_EQ (entree ("solo3")["texte"].toString(), "On");
+    EXPECT_EQ ((double) entree ("solo2")["valeur"], 0.0);
 
     // Another case, an unknown ID or a value that is not a number: nothing, not even a gesture.
     auto avant = velquor::reseau::texteJson (p.membre.listeParametres());

@@ -146,9 +146,21 @@ TEST (Etat, RestaurationsAcceptees)
         p.setStateInformation (bloc.getData(), (int) bloc.getSize());
         avant["mix"] = 40.0f;
         EXPECT_EQ (valeurs (p), avant);
-        // Unnamed parameters follow the restored elements in the next save.
-        const auto texte = texteDe (sauver (p));
-        EXPECT_LT (texte.find ("\"mix\""), texte.find ("\"seuil2\""));
+        // Unnamed parameters follow the restored elements in the next save, sorted by ID.
+        auto xml = juce::parseXML (texteDe (sauver (p)));
+        ASSERT_NE (xml, nullptr);
+        juce::StringArray ordre;
+        for (auto* e : xml->getChildIterator())
+            ordre.add (e->getStringAttribute ("id"));
+        ASSERT_EQ (ordre.size(), 36);
+        EXPECT_EQ (ordre[0], "mix");
+        EXPECT_EQ (ordre[1], "inconnu");
+        auto suite = ordre;
+        suite.removeRange (0, 2);
+        auto triee = suite;
+        std::sort (triee.begin(), triee.end(), [] (const juce::String& a, const juce::String& b) { return a.toStdString() < b.toStdString(); });
+        EXPECT_EQ (suite, triee);
+        EXPECT_EQ (suite[0], "attaque1");
     }
     {
         // A length field beyond the block is limited to the bytes present.

@@ -61,5 +61,16 @@ target_link_libraries(Moxite
     PUBLIC
         juce::juce_recommended_config_flags)
 
+# The editor's stored resources: background texture and logo path data.
+juce_add_binary_data(MoxiteRessources
+    HEADER_NAME RessourcesMoxite.h
+    NAMESPACE ressources
+    SOURCES
+        ${PROJECT_SOURCE_DIR}/resources/decorclair.jpg
+        ${PROJECT_SOURCE_DIR}/resources/logo.txt)
+# Linked into the VST3 and LV2 shared objects too.
+set_target_properties(MoxiteRessources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(Moxite PRIVATE MoxiteRessources)
+
 # The formats' bundles, for the install step and the host test.
 set(MOXITE_ARTEFACTS ${CMAKE_BINARY_DIR}/Moxite_artefacts/${CMAKE_BUILD_TYPE})

@@ -1,16 +1,649 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/Bouton.h"
+#include "editor/BoutonAuto.h"
+#include "editor/Ecran.h"
+#include "editor/Fond.h"
+#include "editor/Interrupteur.h"
+#include "editor/Logo.h"
+#include "editor/OutilsWidgets.h"
+#include "editor/Palette.h"
+#include "editor/PuceBande.h"
+#include "engine/Reglages.h"
+#include "processor/Parametres.h"
 #include "processor/PluginProcessor.h"
 
-MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
-    : juce::AudioProcessorEditor (p), processeur (p)
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+// The display, the chips, the meter and the Auto button carry their own tooltips;
+// the editor gives the others theirs.
+namespace
 {
-    setSize (1040, 712);
+juce::String utf8 (const char* texte) { return juce::String (juce::CharPointer_UTF8 (texte)); }
+
+/** Width of a one-line text as laid out by the font, trailing spaces included. */
+float largeurTexte (const juce::Font& font, const juce::String& texte)
+{
+    juce::GlyphArrangement glyphes;
+    glyphes.addLineOfText (font, texte, 0.0f, 0.0f);
+    return glyphes.getBoundingBox (0, -1, true).getWidth();
 }
 
-MultibandeEditor::~MultibandeEditor() = default;
+// Value texts of the knobs; v in the parameter's own unit.
+juce::String texteDecibels (double v) { return signe (v) + " dB"; }
+juce::String texteRatio (double v) { return virgule (v, v < 9.95 ? 1 : 0) + ":1"; }
+juce::String texteDuree (double v) { return millisecondes (v); }
+juce::String textePourcent (double v) { return juce::String ((int) std::nearbyint (v)) + " %"; }
 
+constexpr const char* INFO_SOLO = "Solo : on n'entend plus que cette bande (et les autres en Solo). Pratique pour placer les coupures.";
+constexpr const char* INFO_BYPASS = "Bypass : la bande passe telle quelle, sans compression ni Gain.";
+constexpr const char* INFO_SORTIE = "Output : le volume de sortie (pour comparer \xc3\xa0 volume \xc3\xa9gal).";
+constexpr const char* INFO_MIX =
+    "Mix : compression parall\xc3\xa8le, faite dans chaque bande (pas d'effet de peigne). DRY = sans compression, "
+    "WET = tout compress\xc3\xa9.";
+constexpr const char* INFO_DELTA =
+    "Delta : on n'entend plus que ce que la compression retire, toutes bandes confondues. Si on entend la musique "
+    "elle-m\xc3\xaame (et pas seulement ses cr\xc3\xaates), c'est trop compress\xc3\xa9. Pense \xc3\xa0 l'\xc3\xa9teindre !";
+constexpr const char* INFO_ZERO =
+    "Zero Latency : s\xc3\xa9paration Linkwitz-Riley, aucune latence. La somme des bandes est plate ; la phase tourne "
+    "un peu aux coupures, comme avec tout filtre.";
+constexpr const char* INFO_LINEAIRE =
+    "Linear Phase : les m\xc3\xaames pentes sans aucune rotation de phase (le son est identique tant que rien n'est "
+    "compress\xc3\xa9). Latence de 85 ms, compens\xc3\xa9" "e par le logiciel : pour le master.";
+
+/** One knob of a band: caption, parameter stem, end labels, neutral text, value text, tooltip. */
+struct BoutonBande
+{
+    const char* titre;
+    const char* racine;
+    const char* debut;
+    const char* fin;
+    bool neutre;
+    juce::String (*texte) (double);
+    const char* info;
+};
+
+const BoutonBande BOUTONS_BANDE[5] = {
+    { "THRESHOLD", "seuil", "\xe2\x88\x92" "60", "0", false, texteDecibels,
+      "Threshold : le seuil de la bande, en cr\xc3\xaate. Ce qui le d\xc3\xa9passe est compress\xc3\xa9 (coude doux de "
+      "6 dB). Plus il est bas, plus la bande est tenue." },
+    { "RATIO", "ratio", "1", "20", false, texteRatio,
+      "Ratio : la force de la compression au-dessus du seuil. 2:1 = un d\xc3\xa9passement de 2 dB n'en laisse passer "
+      "qu'1. Sur un master, 1,5:1 \xc3\xa0 3:1." },
+    { "ATTACK", "attaque", "0,1", "300", false, texteDuree,
+      "Attack : la vitesse \xc3\xa0 laquelle la r\xc3\xa9" "duction arrive (ms). Lente, elle laisse passer l'attaque des "
+      "notes (le claquant du kick) ; rapide, elle tient tout." },
+    { "RELEASE", "relache", "10", "3 s", false, texteDuree,
+      "Release : la vitesse \xc3\xa0 laquelle la bande revient quand le son redescend (ms). Plus longue dans le "
+      "grave : pas de \xc2\xab pompage \xc2\xbb." },
+    { "GAIN", "gain", "\xe2\x88\x92" "12", "+12", true, texteDecibels,
+      "Gain : le volume de la bande apr\xc3\xa8s la compression (make-up), pour lui rendre ce qu'elle a perdu "
+      "\xe2\x80\x94 ou la monter / la baisser dans le mix." },
+};
+
+/** Role of each band, on the band line. */
+constexpr const char* ROLES[4] = {
+    "le kick et la basse",
+    "le corps : caisse claire, guitares, bas des voix",
+    "la pr\xc3\xa9sence : voix, attaques, claviers",
+    "l'air : cymbales, souffle, brillance",
+};
+
+bool differe (float a, float b) { return ! (a == b); }   // NaN always differs
+
+/** The inputs of the spectrum display that a repaint must follow. */
+bool entreesEcranChangees (const multibande::Reglages& a, const multibande::Reglages& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (differe (a.coupes[i], b.coupes[i]))
+            return true;
+
+    for (int i = 0; i < 4; ++i)
+        if (differe (a.bandes[i].gain, b.bandes[i].gain) || a.bandes[i].solo != b.bandes[i].solo
+            || a.bandes[i].bypass != b.bandes[i].bypass)
+            return true;
+
+    return a.phase != b.phase || a.delta != b.delta || differe (a.mix, b.mix);
+}
+
+constexpr int TAILLE_ANNEAU = 8192;
+constexpr int TAILLE_ANALYSE = 4096;
+constexpr float PLANCHER_SPECTRE = -96.0f;
+constexpr float CHUTE_SPECTRE = 1.2f;
+} // namespace
+
+//==============================================================================
+MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processeur (p),
+      suivi ([this] (bool) { appliquerApparence(); })
+{
+    paletteActuelle = &CLAIR;
+
+    ecran = std::make_unique<Ecran> (processeur, affichage,
+                                     [this] { return bandeChoisie; },
+                                     [this] (int n)
+                                     {
+                                         bandeChoisie = juce::jlimit (0, 3, n);
+                                         majBande();
+                                     });
+    addAndMakeVisible (*ecran);
+
+    auto& arbre = processeur.parametres;
+
+    for (int b = 0; b < 4; ++b)
+    {
+        puces[b] = std::make_unique<PuceBande> (processeur, affichage, b);
+        puces[b]->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        puces[b]->auClic = [this, b]
+        {
+            bandeChoisie = juce::jlimit (0, 3, b);
+            majBande();
+        };
+        addAndMakeVisible (*puces[b]);
+
+        for (int k = 0; k < 5; ++k)
+        {
+            const auto& d = BOUTONS_BANDE[k];
+            boutons[b][k] = std::make_unique<Bouton> (arbre, multibande::ids::parBande (d.racine, b + 1), d.titre, b,
+                                                      d.texte, d.debut, d.fin, d.neutre);
+        }
+        for (int k = 0; k < 5; ++k)
+            boutons[b][k]->setTooltip (utf8 (BOUTONS_BANDE[k].info));
+        for (int k = 0; k < 5; ++k)
+            addChildComponent (*boutons[b][k]);
+
+        solos[b] = std::make_unique<Interrupteur> (*arbre.getParameter (multibande::ids::parBande ("solo", b + 1)),
+                                                   "SOLO", "n'\xc3\xa9" "couter qu'elle", b);
+        solos[b]->setTooltip (utf8 (INFO_SOLO));
+        bypass[b] = std::make_unique<Interrupteur> (*arbre.getParameter (multibande::ids::parBande ("bypass", b + 1)),
+                                                    "BYPASS", "sans compression", 5);
+        bypass[b]->setTooltip (utf8 (INFO_BYPASS));
+        addChildComponent (*solos[b]);
+        addChildComponent (*bypass[b]);
+    }
+
+    vumetre = std::make_unique<Vumetre> (processeur, affichage);
+    addAndMakeVisible (*vumetre);
+
+    sortie = std::make_unique<Bouton> (arbre, "sortie", "OUTPUT", 4, texteDecibels, "\xe2\x88\x92" "12", "+12", true);
+    mix = std::make_unique<Bouton> (arbre, "mix", "MIX", 4, textePourcent, "DRY", "WET", false);
+    sortie->setTooltip (utf8 (INFO_SORTIE));
+    mix->setTooltip (utf8 (INFO_MIX));
+    delta = std::make_unique<Interrupteur> (*arbre.getParameter ("delta"), "DELTA",
+                                            "\xc3\xa9" "couter ce qui est retir\xc3\xa9", 4);
+    delta->setTooltip (utf8 (INFO_DELTA));
+    addAndMakeVisible (*sortie);
+    addAndMakeVisible (*mix);
+    addAndMakeVisible (*delta);
+
+    piluleZero = std::make_unique<Pilule> ("Zero Latency");
+    piluleLineaire = std::make_unique<Pilule> ("Linear Phase");
+    piluleZero->setTooltip (utf8 (INFO_ZERO));
+    piluleLineaire->setTooltip (utf8 (INFO_LINEAIRE));
+    attachePhase = std::make_unique<juce::ParameterAttachment> (
+        *arbre.getParameter ("phase"),
+        [this] (float v)
+        {
+            const bool lineaire = v > 0.5f;
+            piluleZero->actif = ! lineaire;
+            piluleLineaire->actif = lineaire;
+            piluleZero->repaint();
+            piluleLineaire->repaint();
+            repaint (ligneInfo);
+        },
+        nullptr);
+    piluleZero->auClic = [this] { attachePhase->setValueAsCompleteGesture (0.0f); };
+    piluleLineaire->auClic = [this] { attachePhase->setValueAsCompleteGesture (1.0f); };
+    addAndMakeVisible (*piluleZero);
+    addAndMakeVisible (*piluleLineaire);
+    attachePhase->sendInitialUpdate();
+
+    boutonAuto = std::make_unique<BoutonAuto> (processeur);
+    boutonAuto->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    boutonAuto->majEtat();
+    boutonAuto->auClic = [this] { repaint (ligneInfo); };
+    addAndMakeVisible (*boutonAuto);
+
+    arrierePlan = std::make_unique<velquor::decor::Fond>();
+
+    setSize (1040, 712);
+
+    bandeChoisie = 0;
+    majBande();
+
+    appliquerApparence();
+
+    startTimer (33);
+}
+
+MultibandeEditor::~MultibandeEditor()
+{
+    stopTimer();
+    infobulles.setLookAndFeel (nullptr);
+}
+
+void MultibandeEditor::appliquerApparence()
+{
+    paletteActuelle = &CLAIR;
+    lookInfobulles.setColour (juce::TooltipWindow::backgroundColourId, CLAIR.surface);
+    lookInfobulles.setColour (juce::TooltipWindow::textColourId, CLAIR.texte);
+    lookInfobulles.setColour (juce::TooltipWindow::outlineColourId, CLAIR.contour);
+    infobulles.setLookAndFeel (&lookInfobulles);
+    repaint();
+}
+
+void MultibandeEditor::majBande()
+{
+    for (int b = 0; b < 4; ++b)
+    {
+        const bool visible = b == bandeChoisie;
+        for (auto& bouton : boutons[b])
+            bouton->setVisible (visible);
+        solos[b]->setVisible (visible);
+        bypass[b]->setVisible (visible);
+        puces[b]->choisie = visible;
+        puces[b]->repaint();
+    }
+
+    vumetre->bande = bandeChoisie;
+    vumetre->repaint();
+    ecran->repaint();
+    repaint (zoneFacade);
+}
+
+//==============================================================================
+void MultibandeEditor::resized()
+{
+    const int W = getWidth();
+
+    zoneEntete = { 16, 12, W - 32, 36 };
+    zoneEcran = { 16, 56, W - 32, 296 };
+    zoneFacade = { 16, 362, W - 32, 268 };
+    zoneBande = { zoneFacade.getX(), zoneFacade.getY(), 774, 268 };
+    zoneGlobale = { zoneFacade.getX() + 774, zoneFacade.getY(), std::max (0, W - 806), 268 };
+    ligneBande = { zoneFacade.getX() + 22, 602, 734, 16 };
+    ligneInfo = { 22, 636, W - 44, 18 };
+
+    if (ecran == nullptr)
+        return;
+
+    // Header controls, from the right end leftwards, each centred in its slice.
+    auto entete = zoneEntete;
+    const auto placerEnTete = [&] (juce::Component& c, int tranche, int largeur, int hauteur)
+    {
+        const auto place = entete.removeFromRight (tranche);
+        c.setBounds (place.withSizeKeepingCentre (largeur, hauteur)
+                         .withY (zoneEntete.getY() + (zoneEntete.getHeight() - hauteur) / 2));
+    };
+    placerEnTete (*piluleLineaire, 116, 116, 30);
+    entete.removeFromRight (6);
+    placerEnTete (*piluleZero, 116, 116, 30);
+    entete.removeFromRight (14);
+    placerEnTete (*boutonAuto, 196, 196, 32);
+
+    ecran->setBounds (zoneEcran);
+
+    const int largeurPuce = (zoneBande.getWidth() - 66) / 4;
+    for (int b = 0; b < 4; ++b)
+        puces[b]->setBounds (zoneBande.getX() + 18 + b * (largeurPuce + 10), zoneFacade.getY() + 14, largeurPuce, 44);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        for (int k = 0; k < 5; ++k)
+            boutons[b][k]->setBounds (zoneBande.getX() + 14 + 106 * k, zoneFacade.getY() + 76, 106, 128);
+        solos[b]->setBounds (zoneBande.getX() + 556, zoneFacade.getY() + 82, 104, 64);
+        bypass[b]->setBounds (zoneBande.getX() + 556, zoneFacade.getY() + 152, 104, 64);
+    }
+
+    vumetre->setBounds (zoneBande.getX() + 658, zoneFacade.getY() + 72, 112, 158);
+    sortie->setBounds (zoneGlobale.getX() + 6, zoneFacade.getY() + 32, 106, 128);
+    mix->setBounds (zoneGlobale.getX() + 122, zoneFacade.getY() + 32, 106, 128);
+    delta->setBounds (zoneGlobale.getX() + zoneGlobale.getWidth() / 2 - 70, zoneFacade.getY() + 180, 140, 64);
+
+    if (arrierePlan != nullptr)
+    {
+        const auto forme = [] (juce::Rectangle<int> r, float rayon)
+        {
+            return velquor::decor::Forme { (float) r.getX(), (float) r.getY(), (float) r.getWidth(),
+                                           (float) r.getHeight(), rayon };
+        };
+        arrierePlan->changerFormes ({ forme (zoneEcran, 10.0f),
+                                      forme (zoneFacade, 10.0f),
+                                      forme (boutonAuto->getBounds(), 7.0f),
+                                      forme (piluleZero->getBounds(), piluleZero->getHeight() * 0.5f),
+                                      forme (piluleLineaire->getBounds(), piluleLineaire->getHeight() * 0.5f) });
+    }
+}
+
+//==============================================================================
 void MultibandeEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xfff4f1ea));
+    if (paletteActuelle == &CLAIR && arrierePlan != nullptr)
+        arrierePlan->dessiner (g, getWidth(), getHeight());
+    else
+        g.fillAll (paletteActuelle->fond);
+
+    // The header and the information line stand on the dark part of the texture.
+    const Palette& tete = paletteActuelle == &CLAIR ? SOMBRE : *paletteActuelle;
+
+    multibande::dessinerLogo (g,
+                              { (float) zoneEntete.getX(), (float) (zoneEntete.getY() + zoneEntete.getHeight() / 2) },
+                              15.0f, tete.logo, 0.0f, tete.claire);
+
+    g.setColour (tete.texteDiscret);
+    g.setFont (police (12.0f, false));
+    g.drawText ("le compresseur multibande du master et des bus",
+                zoneEntete.getX() + 133, zoneEntete.getY(), std::max (0, zoneEntete.getWidth() - 133),
+                zoneEntete.getHeight(), juce::Justification::centredLeft, false);
+
+    dessinerFacade (g);
+
+    // Information line.
+    const double fs = processeur.getSampleRate();
+    const int latence = processeur.phase != nullptr && processeur.phase->load() > 0.5f
+                            ? processeur.moteur.lineaire.latence
+                            : 0;
+    const juce::String nombre = virgule (fs > 0.0 ? latence * 1000.0 / fs : 85.3, 1);
+    const juce::String lien = processeur.membre.connecte.load() ? utf8 (" \xc2\xb7 reli\xc3\xa9 \xc3\xa0 Elvorane")
+                                                                 : juce::String();
+    const auto policeInfo = police (11.0f, false);
+    g.setFont (policeInfo);
+    g.setColour (tete.texteDiscret);
+
+    if (messageAuto.isEmpty())
+    {
+        const juce::String mode = latence <= 0
+                                      ? utf8 ("Zero Latency \xc2\xb7 aucune latence")
+                                      : "Linear Phase " + utf8 ("\xc2\xb7 latence ") + nombre
+                                            + utf8 (" ms (compens\xc3\xa9" "e par le logiciel)");
+        g.drawFittedText (utf8 ("4 bandes, chacune son compresseur \xc2\xb7 ") + mode + lien, ligneInfo,
+                          juce::Justification::centredLeft, 1, 0.85f);
+        return;
+    }
+
+    const juce::String court = (latence <= 0 ? juce::String ("aucune latence") : "latence " + nombre + " ms") + lien;
+    const int largeurCourt = std::min (juce::roundToInt (largeurTexte (policeInfo, court)) + 4, ligneInfo.getWidth());
+    g.drawText (court, ligneInfo.getRight() - largeurCourt, ligneInfo.getY(), largeurCourt, ligneInfo.getHeight(),
+                juce::Justification::centredRight, false);
+
+    int reste = ligneInfo.getWidth() - largeurCourt;
+    reste -= std::min (16, reste);
+    int x = ligneInfo.getX();
+
+    if (processeur.reglageAuto.etat.load() != velquor::autoreglage::Auto::echec)
+    {
+        const auto policeTag = policeLegende (10.5f);
+        const juce::String tag ("AUTO  ");
+        const int largeurTag = std::min (juce::roundToInt (largeurTexte (policeTag, tag)) + 2, reste);
+        g.setColour (tete.accent);
+        g.setFont (policeTag);
+        g.drawText (tag, x, ligneInfo.getY(), largeurTag, ligneInfo.getHeight(), juce::Justification::centredLeft,
+                    false);
+        x += largeurTag;
+        reste -= largeurTag;
+        g.setColour (tete.texte);
+        g.setFont (police (11.5f, true));
+    }
+    else
+    {
+        g.setColour (tete.ambre);
+        g.setFont (police (11.5f, false));
+    }
+
+    g.drawFittedText (messageAuto, x, ligneInfo.getY(), reste, ligneInfo.getHeight(),
+                      juce::Justification::centredLeft, 1, 0.75f);
+}
+
+void MultibandeEditor::dessinerFacade (juce::Graphics& g) const
+{
+    const Palette& pal = *paletteActuelle;
+    const auto panneau = zoneFacade.toFloat();
+
+    g.setGradientFill (juce::ColourGradient (pal.facadeHaut, panneau.getX(), panneau.getY(), pal.facadeBas,
+                                             panneau.getX(), panneau.getBottom(), false));
+    g.fillRoundedRectangle (panneau, 10.0f);
+
+    // Glow of the selected band behind its controls.
+    {
+        juce::Graphics::ScopedSaveState etat (g);
+        g.reduceClipRegion (zoneBande);
+        const juce::Point<float> c ((float) (zoneBande.getX() + zoneBande.getWidth() / 2 - 60),
+                                    (float) (zoneFacade.getY() + 150));
+        const auto teinte = pal.bandes[bandeChoisie];
+        g.setGradientFill (juce::ColourGradient (teinte.withAlpha ((juce::uint8) 0x0f), c,
+                                                 teinte.withAlpha ((juce::uint8) 0), c.translated (360.0f, 0.0f),
+                                                 true));
+        g.fillEllipse (c.x - 360.0f, c.y - 150.0f, 720.0f, 300.0f);
+    }
+
+    g.setColour (pal.bordure);
+    g.drawRoundedRectangle (panneau.getX() + 0.5f, panneau.getY() + 0.5f, std::max (0.0f, panneau.getWidth() - 1.0f),
+                            std::max (0.0f, panneau.getHeight() - 1.0f), 10.0f, 1.0f);
+
+    const int haut = zoneFacade.getY();
+    const int bas = zoneFacade.getBottom();
+    const int gauche = zoneFacade.getX();
+    const int droite = zoneFacade.getRight();
+    const auto horizontale = [&g] (juce::Colour c, int y, int debut, int fin)
+    {
+        if (debut < fin)
+        {
+            g.setColour (c);
+            g.fillRect (debut, y, fin - debut, 1);
+        }
+    };
+    const auto verticale = [&g] (juce::Colour c, int x, int debut, int fin)
+    {
+        if (debut < fin)
+        {
+            g.setColour (c);
+            g.fillRect (x, debut, 1, fin - debut);
+        }
+    };
+
+    horizontale (pal.reflet.withAlpha ((juce::uint8) 0x0f), haut + 1, gauche + 10, droite - 10);
+
+    const int xSeparation = zoneGlobale.getX();
+    verticale (pal.separateur.withAlpha ((juce::uint8) 0x8c), xSeparation, haut + 20, bas - 20);
+    verticale (pal.reflet.withAlpha ((juce::uint8) 0x0d), xSeparation + 1, haut + 20, bas - 20);
+
+    horizontale (pal.separateur.withAlpha ((juce::uint8) 0x73), haut + 68, gauche + 24, xSeparation - 24);
+    horizontale (pal.reflet.withAlpha ((juce::uint8) 0x0d), haut + 69, gauche + 24, xSeparation - 24);
+
+    g.setColour (pal.texteDiscret);
+    g.setFont (policeLegende (9.5f));
+    g.drawText ("TOUTES LES BANDES", zoneGlobale.getX(), haut + 12, zoneGlobale.getWidth(), 14,
+                juce::Justification::centred, true);
+
+    // Band line: name, range, role and peak-hold time of the selected band.
+    const int b = bandeChoisie;
+    const auto reglages = processeur.reglagesActuels();
+    const auto coupes = multibande::bornerCoupes (reglages.coupes, processeur.getSampleRate());
+    const double debutBande = b == 0 ? 20.0 : coupes[(size_t) b - 1];
+    const double finBande = b == 3 ? 20000.0 : coupes[(size_t) b];
+    const double tenue = 1000.0 * std::min (0.035, std::max (0.001, 1.0 / std::max (1.0, b == 0 ? 30.0 : debutBande)));
+
+    const auto policeNom = policeLegende (10.0f);
+    const juce::String nom = juce::String (multibande::ids::NOMS_COURTS[b]) + "  ";
+    const int largeurNom = std::min (juce::roundToInt (largeurTexte (policeNom, nom)) + 2, ligneBande.getWidth());
+    g.setColour (pal.bandes[b]);
+    g.setFont (policeNom);
+    g.drawText (nom, ligneBande.getX(), ligneBande.getY(), largeurNom, ligneBande.getHeight(),
+                juce::Justification::centredLeft, false);
+
+    const juce::String fin = b == 0 ? utf8 (" ms : le grave ne \xc2\xab respire \xc2\xbb pas sur les notes")
+                                    : juce::String (" ms");
+    const juce::String reste = "de " + hertz (debutBande) + utf8 (" \xc3\xa0 ") + hertz (finBande) + utf8 (" \xe2\x80\x94 ")
+                               + utf8 (ROLES[b]) + utf8 (" \xc2\xb7 cr\xc3\xaate tenue sur ")
+                               + virgule (tenue, tenue < 9.95 ? 1 : 0) + fin;
+    g.setColour (pal.texteDiscret);
+    g.setFont (police (11.0f, false));
+    g.drawFittedText (reste, ligneBande.getX() + largeurNom, ligneBande.getY(), ligneBande.getWidth() - largeurNom,
+                      ligneBande.getHeight(), juce::Justification::centredLeft, 1, 0.85f);
+}
+
+//==============================================================================
+namespace
+{
+/** The newest 4096 output samples, windowed, as one level in dB per plot column. */
+void analyserSpectre (MultibandeEditor::Ecran& ecran, const MultibandeProcessor& processeur, int position)
+{
+    auto& tampon = ecran.tamponFft;
+    const int debut = (position + TAILLE_ANALYSE) & (TAILLE_ANNEAU - 1);
+    for (int i = 0; i < TAILLE_ANALYSE; ++i)
+        tampon[(size_t) i] = processeur.anneauSortie[(debut + i) & (TAILLE_ANNEAU - 1)].load (std::memory_order_relaxed)
+                             * ecran.hann[(size_t) i];
+    std::fill (tampon.begin() + TAILLE_ANALYSE, tampon.end(), 0.0f);
+
+    ecran.fft.performFrequencyOnlyForwardTransform (tampon.data(), false);
+
+    const double fs = ecran::frequence (processeur);
+    auto& niveaux = ecran.niveauxSpectre;
+    auto& colonnes = ecran.colonnes;
+    const size_t n = niveaux.size();
+    colonnes.resize (n);
+
+    const float x = ecran.zoneTrace.getX();
+    const float w = ecran.zoneTrace.getWidth();
+    const auto bord = [x, w] (size_t j) { return w > 0.0f ? ((x + (float) j) - x) / w : 0.0f; };
+    const float* X = tampon.data();
+
+    for (size_t j = 0; j < n; ++j)
+    {
+        const double f0 = ecran::frequenceA (bord (j));
+        const double f1 = ecran::frequenceA (bord (j + 1));
+        const double k0 = f0 * TAILLE_ANALYSE / fs;
+        const double k1 = f1 * TAILLE_ANALYSE / fs;
+        double m = 0.0;
+
+        if (k1 - k0 < 1.0)
+        {
+            const double q = juce::jlimit (1.0, 2046.0, std::sqrt (f0 * f1) * TAILLE_ANALYSE / fs);
+            const int i = (int) q;
+            const double t = q - i;
+            m = std::sqrt ((1.0 - t) * X[i] * X[i] + t * X[i + 1] * X[i + 1]);
+        }
+        else
+        {
+            const int a = juce::jlimit (1, 2047, (int) std::floor (k0));
+            int b = std::max (1, (int) std::ceil (k1));
+            if (b >= a)
+            {
+                b = std::max (a, std::min (b, 2047));
+                m = *std::max_element (X + a, X + b + 1);
+            }
+        }
+
+        colonnes[j] = std::max (PLANCHER_SPECTRE, (float) (20.0 * std::log10 (m / 1024.0 + 0.000000001)));
+    }
+
+    for (size_t j = 0; j < n; ++j)
+    {
+        const float v = 0.25f * colonnes[j == 0 ? j : j - 1] + 0.5f * colonnes[j]
+                        + 0.25f * colonnes[j + 1 < n ? j + 1 : n - 1];
+        niveaux[j] = std::max (niveaux[j] - CHUTE_SPECTRE, v);
+    }
+}
+} // namespace
+
+void MultibandeEditor::timerCallback()
+{
+    // 1. The system appearance, about once a second (the follower calls back only on a change).
+    if (tics++ >= 29)
+    {
+        tics = 0;
+        suivi.darkModeSettingChanged();
+    }
+
+    // 2. Link state.
+    if (processeur.membre.connecte.load() != relie)
+    {
+        relie = ! relie;
+        repaint (ligneInfo);
+    }
+
+    // 3. Band meters: instant rise, falls of 0.4 dB (reduction) and 1 dB (level) per tick.
+    bool compteurs = false;
+    for (int b = 0; b < 4; ++b)
+    {
+        const float g = processeur.reductionAffichage[b].exchange (0.0f);
+        const float l = processeur.niveauAffichage[b].exchange (0.0f);
+
+        const float r = affichage.reduction[b];
+        float r2 = std::max (r - 0.4f, g);
+        if (r2 < 0.05f)
+            r2 = 0.0f;
+
+        const float n = affichage.niveau[b];
+        const float d = l > 0.000001f ? 20.0f * std::log10 (l) : -150.0f;
+        const float n2 = std::max (n - 1.0f, d);
+
+        affichage.reduction[b] = r2;
+        affichage.niveau[b] = n2;
+        if (std::abs (r - r2) > 0.001f || std::abs (n - n2) > 0.001f)
+            compteurs = true;
+    }
+
+    // 4. Did what the display shows change?
+    const auto reglages = processeur.reglagesActuels();
+    bool entrees = entreesEcranChangees (reglages, ecran->reglagesVus);
+    if (! entrees)
+        for (int b = 0; b < 4; ++b)
+            if (std::abs (affichage.reduction[b] - ecran->reductionsVues[b]) > 0.001f)
+                entrees = true;
+    ecran->reglagesVus = reglages;
+    std::copy (std::begin (affichage.reduction), std::end (affichage.reduction), std::begin (ecran->reductionsVues));
+
+    // 5. Spectrum: analyse new audio, or let the display fall after three silent ticks.
+    const int position = processeur.positionAnneau.load (std::memory_order_acquire);
+    if (position == ecran->dernierePosition)
+    {
+        bool baisse = false;
+        if (ecran->toursSansSon++ >= 3)
+        {
+            for (auto& v : ecran->niveauxSpectre)
+            {
+                if (v > PLANCHER_SPECTRE)
+                {
+                    v = std::max (PLANCHER_SPECTRE, v - CHUTE_SPECTRE);
+                    baisse = true;
+                }
+            }
+        }
+        if (entrees || baisse)
+            ecran->repaint();
+    }
+    else
+    {
+        ecran->dernierePosition = position;
+        ecran->toursSansSon = 0;
+        analyserSpectre (*ecran, processeur, position);
+        ecran->repaint();
+    }
+
+    // 6.
+    if (compteurs)
+    {
+        for (auto& puce : puces)
+            puce->repaint();
+        vumetre->repaint();
+    }
+
+    // 7.
+    boutonAuto->majEtat();
+
+    // 8. The Auto status text, copied under the controller's lock, compared outside it.
+    juce::String message;
+    {
+        const std::lock_guard<std::mutex> verrou (processeur.reglageAuto.verrou);
+        message = processeur.reglageAuto.message;
+    }
+    if (message != messageAuto)
+    {
+        messageAuto = message;
+        repaint (ligneInfo);
+    }
 }

@@ -1,0 +1,156 @@
+#pragma once
+
+/** The spectrum and crossover display at the top of the window: the output
+    spectrum coloured band by band, the live gain curve of each band, the three
+    draggable crossover handles, the band headers, the legend, the delta banner
+    and the idle hint.
+
+    The editor's timer fills the spectrum levels and keeps its repaint state in
+    the public members below; the display paints them and owns the response
+    cache of the gain curve. Every paint takes a fresh settings snapshot.
+    Painting is in EcranTrace.cpp, construction and the mouse in Ecran.cpp.
+
+    Fil : message
+    Temps réel : non
+*/
+
+#include "editor/PluginEditor.h"
+#include "engine/Reglages.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** Geometry shared by the display's painting, its hit test and the timer's column mapping. */
+namespace ecran
+{
+/** Plot area inside a display of the given size (px). */
+inline juce::Rectangle<float> zoneTrace (float largeur, float hauteur) noexcept
+{
+    return { 46.0f, 34.0f, largeur - 90.0f, hauteur - 58.0f };
+}
+
+/** Frequency (Hz) at the fraction t of the plot's width: 20 Hz .. 20 kHz, logarithmic. */
+inline float frequenceA (float t) noexcept
+{
+    return t < 0.0f ? 20.0f : 20.0f * std::pow (1000.0f, std::min (1.0f, t));
+}
+
+/** x (px) of a frequency (Hz); 20 Hz at the plot's left edge, 20 kHz and above at its right. */
+inline float abscisse (juce::Rectangle<float> p, double frequence) noexcept
+{
+    const auto f = (float) frequence;
+    const float lambda = f >= 20.0f ? std::log (std::min (f, 20000.0f) / 20.0f) : 0.0f;
+    return p.getX() + p.getWidth() * lambda / 6.9077554f;
+}
+
+/** Nearest integer, halves to even. */
+inline int nint (float v) noexcept { return (int) std::nearbyint (v); }
+
+/** Band edges e0..e4 (px): plot left, the three crossovers, plot right. */
+inline std::array<float, 5> bords (juce::Rectangle<float> p, const std::array<double, 3>& coupes) noexcept
+{
+    return { p.getX(), abscisse (p, coupes[0]), abscisse (p, coupes[1]), abscisse (p, coupes[2]), p.getRight() };
+}
+
+/** Strip of band b between its edges, rounded field by field (the clip of its spectrum and curve). */
+inline juce::Rectangle<int> bandeEntiere (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
+{
+    return { nint (e[(size_t) b]), nint (p.getY()), nint (e[(size_t) b + 1] - e[(size_t) b]), nint (p.getHeight()) };
+}
+
+/** The crossover handles: line x, whether the pill is raised to clear the previous one, pill centre y. */
+struct Poignees
+{
+    float x[3];
+    bool leve[3];
+    float centre[3];
+
+    Poignees (juce::Rectangle<float> p, const std::array<double, 3>& coupes) noexcept
+    {
+        for (int k = 0; k < 3; ++k)
+            x[k] = abscisse (p, coupes[(size_t) k]);
+        leve[0] = false;
+        leve[1] = std::abs (x[1] - x[0]) < 68.0f;
+        leve[2] = ! leve[1] && std::abs (x[2] - x[1]) < 68.0f;
+        for (int k = 0; k < 3; ++k)
+            centre[k] = p.getBottom() - 16.0f - (leve[k] ? 23.0f : 0.0f);
+    }
+
+    juce::Rectangle<float> pilule (int k) const noexcept { return { x[k] - 32.0f, centre[k] - 9.5f, 64.0f, 19.0f }; }
+};
+
+/** The display's sample rate: the processor's, or 48 kHz before any prepare. */
+inline double frequence (const juce::AudioProcessor& processeur)
+{
+    const double fs = processeur.getSampleRate();
+    return fs > 0.0 ? fs : 48000.0;
+}
+} // namespace ecran
+
+class MultibandeEditor::Ecran : public juce::Component,
+                                public juce::SettableTooltipClient
+{
+public:
+    Ecran (MultibandeProcessor& processeur,
+           const MultibandeEditor::Affichage& affichage,
+           std::function<int()> lireBande,
+           std::function<void (int)> choisirBande);
+    ~Ecran() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The handle (0..2) at p, in this display's coordinates, or −1. A pill beats any line. */
+    int coupureSous (juce::Point<float> p) const;
+
+    MultibandeProcessor& processeur;
+    const MultibandeEditor::Affichage& affichage;
+    std::function<int()> lireBande;
+    std::function<void (int)> choisirBande;
+    std::unique_ptr<juce::ParameterAttachment> attaches[3];
+
+    // Spectrum analysis of the editor's timer.
+    juce::dsp::FFT fft { 12 };
+    std::vector<float> hann;
+    std::vector<float> tamponFft;
+    std::vector<float> niveauxSpectre;   // dB per plot column, −96 at the floor
+    std::vector<float> colonnes;         // the timer's new column levels before smoothing
+
+    // Gain-curve response cache, rebuilt by paint when its key changes.
+    std::vector<std::complex<double>> reponses[4];
+    int cleColonnes = -1;
+    int clePhase = -1;
+    double cleFrequence = 0.0;
+    double cleCoupes[3] = { 0.0, 0.0, 0.0 };
+
+    // Timer state.
+    int dernierePosition = -1;
+    int toursSansSon = 0;
+
+    int coupureSurvolee = -1;
+    int coupureSaisie = -1;
+
+    // Timer state: what was last compared for its repaint decision.
+    float reductionsVues[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    multibande::Reglages reglagesVus;
+
+    juce::Rectangle<float> zoneTrace;
+
+private:
+    void dessinerEntetes (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, int choisie) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Ecran)
+};

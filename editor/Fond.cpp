@@ -1,0 +1,83 @@
+#include "editor/Fond.h"
+
+#include <RessourcesMoxite.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace decorclair
+{
+const void* const donnees = ressources::decorclair_jpg;
+const std::size_t taille = (std::size_t) ressources::decorclair_jpgSize;
+} // namespace decorclair
+
+namespace velquor::decor
+{
+Fond::Fond (const void* d, std::size_t t)
+    : donnees (d), taille (t)
+{
+}
+
+void Fond::changerFormes (std::vector<Forme> nouvelles)
+{
+    formes = std::move (nouvelles);
+    rendu = {};
+}
+
+void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
+{
+    const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int pw = (int) std::nearbyint ((double) largeur * s);
+    const int ph = (int) std::nearbyint ((double) hauteur * s);
+    if (pw < 1 || ph < 1)
+        return;
+
+    if (! rendu.isValid() || rendu.getWidth() != pw || rendu.getHeight() != ph)
+    {
+        if (! texture.isValid() && donnees != nullptr && taille > 0)
+            texture = juce::ImageCache::getFromMemory (donnees, (int) taille);
+
+        rendu = juce::Image (juce::Image::ARGB, pw, ph, false, juce::NativeImageType());
+        juce::Graphics gr (rendu);
+
+        if (texture.isValid())
+        {
+            const float tw = (float) texture.getWidth(), th = (float) texture.getHeight();
+            if (tw > 0 && th > 0)
+            {
+                // Cover the render, centred, cut on the two sides that overflow.
+                const float k = std::max ((float) pw / tw, (float) ph / th);
+                const float dx = ((float) pw - tw * k) / 2.0f, dy = ((float) ph - th * k) / 2.0f;
+                gr.drawImageTransformed (texture, juce::AffineTransform::scale (k).translated (dx, dy));
+            }
+            else
+            {
+                gr.drawImageAt (texture, 0, 0);
+            }
+        }
+        else
+        {
+            gr.fillAll (juce::Colour (0xff1a1a22));
+        }
+
+        gr.addTransform (juce::AffineTransform::scale (s));
+
+        const juce::DropShadow ombre (juce::Colour (0x6b000000), 20, { 0, 6 });
+        for (const auto& f : formes)
+        {
+            juce::Path p;
+            p.addRoundedRectangle (f.x, f.y, f.largeur, f.hauteur, f.rayon, f.rayon, true, true, true, true);
+            ombre.drawForPath (gr, p);
+        }
+    }
+
+    const int rw = rendu.getWidth(), rh = rendu.getHeight();
+    g.saveState();
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (rendu, rw > 0 && rh > 0
+                                       ? juce::AffineTransform::scale ((float) largeur / (float) rw,
+                                                                       (float) hauteur / (float) rh)
+                                       : juce::AffineTransform());
+    g.restoreState();
+}
+} // namespace velquor::decor

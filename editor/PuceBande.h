@@ -1,0 +1,62 @@
+#pragma once
+
+/** Two read-mostly widgets of the facade, both painted from the editor's displayed
+    meter values and a fresh settings snapshot.
+
+    `PuceBande`: the chip of one band: colour dot, name, frequency range, present
+    gain reduction (or BYPASS), SOLO badge and a reduction bar full at 12 dB; the
+    selected band's chip is highlighted and a click selects the band.
+
+    `Vumetre`: the meter of the selected band: LEVEL (peak, 0 to −60 dB, with the
+    threshold marker) and GR (gain reduction, 0 to 24 dB, hanging from the top).
+
+    Fil : message
+    Temps réel : non
+*/
+
+#include "editor/PluginEditor.h"
+
+#include <functional>
+
+class MultibandeEditor::PuceBande : public juce::Component,
+                                    public juce::SettableTooltipClient
+{
+public:
+    PuceBande (MultibandeProcessor& processeur, const Affichage& affichage, int bande);
+    ~PuceBande() override;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    /** "20 Hz – 120 Hz": the band's edges after the crossover rule. */
+    juce::String texteGamme() const;
+
+    bool choisie = false;
+    std::function<void()> auClic;
+    MultibandeProcessor& processeur;
+    const Affichage& affichage;
+    int bande;
+    bool survol = false;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PuceBande)
+};
+
+class MultibandeEditor::Vumetre : public juce::Component,
+                                  public juce::SettableTooltipClient
+{
+public:
+    Vumetre (MultibandeProcessor& processeur, const Affichage& affichage);
+    ~Vumetre() override;
+
+    void paint (juce::Graphics&) override;
+
+    int bande = 0;
+    MultibandeProcessor& processeur;
+    const Affichage& affichage;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vumetre)
+};

@@ -1,0 +1,7 @@
+#include "editor/SansDessin.h"
+
+void SansDessin::drawRotarySlider (juce::Graphics&, int, int, int, int, float, float, float, juce::Slider&)
+{
+}
+
+SansDessin sansDessin;

@@ -1,0 +1,294 @@
+// The spectrum display: its handle hit test, dragging and resetting the
+// crossovers, choosing a band by clicking in it, and what it paints.
+
+#include "editor/Ecran.h"
+#include "editor/Palette.h"
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+/** Counts the change gestures the host sees. */
+struct Gestes : juce::AudioProcessorListener
+{
+    int debuts = 0, fins = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++debuts; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++fins; }
+};
+
+struct EcranOuvert : ::testing::Test
+{
+    MultibandeProcessor processeur;
+    MultibandeEditor* editeur = nullptr;
+    MultibandeEditor::Ecran* ecran = nullptr;
+    Gestes gestes;
+
+    // The plot of the editor's layout: (46, 34, 918, 238) inside the display.
+    static constexpr float PX = 46.0f, PY = 34.0f, PW = 918.0f, PH = 238.0f;
+
+    void SetUp() override
+    {
+        editeur = dynamic_cast<MultibandeEditor*> (processeur.createEditorIfNeeded());
+        ASSERT_NE (editeur, nullptr);
+        ecran = editeur->ecran.get();
+        processeur.addListener (&gestes);
+    }
+
+    void TearDown() override
+    {
+        processeur.removeListener (&gestes);
+        processeur.editorBeingDeleted (editeur);
+        delete editeur;
+    }
+
+    static float x (double f) { return PX + PW * (float) std::log (f / 20.0) / 6.9077554f; }
+
+    float valeur (const char* id) const
+    {
+        auto* p = processeur.parametres.getParameter (id);
+        return p->convertFrom0to1 (p->getValue());
+    }
+
+    void poser (const char* id, float v)
+    {
+        auto* p = processeur.parametres.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (v));
+    }
+
+    void coupes (float a, float b, float c)
+    {
+        poser ("coupe1", a);
+        poser ("coupe2", b);
+        poser ("coupe3", c);
+    }
+
+    juce::MouseEvent souris (float px, float py, int clics = 1) const
+    {
+        const auto maintenant = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), { px, py }, {},
+                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                 ecran, ecran, maintenant, { px, py }, maintenant, clics, false };
+    }
+
+    juce::Image image() const { return ecran->createComponentSnapshot (ecran->getLocalBounds(), true, 1.0f); }
+};
+
+/** Largest per-channel difference between two colours. */
+int ecart (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}
+} // namespace
+
+TEST_F (EcranOuvert, OccupeLaZoneDuHautAvecUneColonneParPixel)
+{
+    EXPECT_EQ (ecran->getBounds(), juce::Rectangle<int> (16, 56, 1008, 296));
+    EXPECT_EQ (ecran->zoneTrace, juce::Rectangle<float> (PX, PY, PW, PH));
+    ASSERT_EQ (ecran->niveauxSpectre.size(), 918u);
+    for (float v : ecran->niveauxSpectre)
+        ASSERT_EQ (v, -96.0f);
+    EXPECT_EQ (ecran->hann.size(), 4096u);
+    EXPECT_FLOAT_EQ (ecran->hann[2047], 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * 2047.0f / 4095.0f));
+    EXPECT_EQ (ecran->tamponFft.size(), 8192u);
+    EXPECT_TRUE (ecran->getTooltip().startsWith ("Le spectre de ce qui sort"));
+}
+
+TEST_F (EcranOuvert, TrouveLaPoigneeSousLaSouris)
+{
+    const float x0 = x (120), x2 = x (5000), pilule = PY + PH - 16.0f;
+    struct Cas { float px, py; int attendu; };
+    const Cas cas[] = {
+        { x0 - 5.0f, 150.0f, 0 },          // near the dashed line
+        { x0 - 9.0f, 150.0f, -1 },         // 9 px away: no longer
+        { x0 + 33.9f, pilule, 0 },         // right edge of the pill's box
+        { x0 + 34.0f, pilule, -1 },
+        { x0 + 20.0f, pilule - 11.5f, 0 }, // top edge of the box, included
+        { x0 + 20.0f, pilule + 11.5f, -1 }, // bottom edge, excluded
+        { x0, PY - 1.0f, -1 },             // above the plot, away from the pills
+        { x2 + 4.0f, PY + PH, 2 },         // the line band includes the plot's bottom edge
+        { -1.0f, 150.0f, -1 },
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ (ecran->coupureSous ({ c.px, c.py }), c.attendu) << c.px << ", " << c.py;
+}
+
+TEST_F (EcranOuvert, LevePiluleQuiChevaucheLaPrecedente)
+{
+    const float bas = PY + PH - 16.0f, haut = bas - 23.0f;
+
+    // 100 and 130 Hz: the second is pushed to 150 Hz, 54 px away, and its pill goes up.
+    coupes (100.0f, 130.0f, 225.0f);
+    EXPECT_EQ (ecran->coupureSous ({ x (150) + 25.0f, haut }), 1);
+    EXPECT_EQ (ecran->coupureSous ({ x (225) + 25.0f, bas }), 2);   // the third stays down
+    EXPECT_EQ (ecran->coupureSous ({ x (100) + 25.0f, bas }), 0);
+
+    // The first two far apart: the third, close to the second, goes up.
+    coupes (120.0f, 800.0f, 1200.0f);
+    EXPECT_EQ (ecran->coupureSous ({ x (1200) + 25.0f, haut }), 2);
+    EXPECT_EQ (ecran->coupureSous ({ x (1200) + 25.0f, bas }), -1);
+    EXPECT_EQ (ecran->coupureSous ({ x (800) + 25.0f, bas }), 1);
+}
+
+TEST_F (EcranOuvert, GlisserUneCoupureResteEntreSesVoisines)
+{
+    ecran->mouseDown (souris (x (120), 150.0f));
+    EXPECT_EQ (ecran->coupureSaisie, 0);
+    EXPECT_EQ (gestes.debuts, 1);
+
+    ecran->mouseDrag (souris (0.0f, 10.0f));
+    EXPECT_EQ (valeur ("coupe1"), 30.0f);
+    ecran->mouseDrag (souris (700.0f, 150.0f));
+    EXPECT_EQ (valeur ("coupe1"), 533.0f);   // 800 / 1.5, whole Hz
+    ecran->mouseDrag (souris (x (250), 400.0f));
+    EXPECT_NEAR (valeur ("coupe1"), 250.0f, 1.0f);
+
+    ecran->mouseUp (souris (x (250), 150.0f));
+    EXPECT_EQ (ecran->coupureSaisie, -1);
+    EXPECT_EQ (gestes.fins, 1);
+    EXPECT_EQ (editeur->bandeChoisie, 0);   // grabbing a handle selects nothing
+
+    // A drag that no mouse-down started changes nothing.
+    ecran->mouseDrag (souris (0.0f, 150.0f));
+    EXPECT_NEAR (valeur ("coupe1"), 250.0f, 1.0f);
+}
+
+TEST_F (EcranOuvert, LaCoupureDuHautSArreteSousLaMoitieDeLaFrequence)
+{
+    const std::pair<double, float> cas[] = { { 44100.0, 16000.0f }, { 32000.0, 14400.0f }, { 0.0, 16000.0f } };
+    for (const auto& [fs, plafond] : cas)
+    {
+        processeur.setRateAndBufferSizeDetails (fs, 512);
+        poser ("coupe3", 5000.0f);
+        ecran->mouseDown (souris (x (5000), 150.0f));
+        ecran->mouseDrag (souris (1007.0f, 150.0f));
+        ecran->mouseUp (souris (1007.0f, 150.0f));
+        EXPECT_EQ (valeur ("coupe3"), plafond) << fs;
+    }
+}
+
+TEST_F (EcranOuvert, DoubleClicRemetLaCoupureDeDepartEnUnGeste)
+{
+    poser ("coupe2", 1000.0f);
+    ecran->mouseDoubleClick (souris (x (1000), 150.0f, 2));
+    EXPECT_EQ (valeur ("coupe2"), 800.0f);
+    EXPECT_EQ (gestes.debuts, 1);
+    EXPECT_EQ (gestes.fins, 1);
+
+    ecran->mouseDoubleClick (souris (x (800), 150.0f, 2));
+    EXPECT_EQ (gestes.debuts, 1);   // already there: no gesture at all
+
+    ecran->mouseDoubleClick (souris (x (300), 150.0f, 2));   // not on a handle
+    EXPECT_EQ (gestes.debuts, 1);
+}
+
+TEST_F (EcranOuvert, UnClicDansLeTraceChoisitLaBandeSousLaSouris)
+{
+    ecran->mouseDown (souris (x (500), 150.0f));
+    ecran->mouseUp (souris (x (500), 150.0f));
+    EXPECT_EQ (editeur->bandeChoisie, 1);
+
+    ecran->mouseDown (souris (x (12000), 100.0f));
+    EXPECT_EQ (editeur->bandeChoisie, 3);
+    ecran->mouseDown (souris (30.0f, 150.0f));   // left margin
+    EXPECT_EQ (editeur->bandeChoisie, 3);
+    ecran->mouseDown (souris (x (60), PY + PH + 5.0f));   // under the plot, away from the pills
+    EXPECT_EQ (editeur->bandeChoisie, 3);
+    EXPECT_EQ (gestes.debuts, 0);
+}
+
+TEST_F (EcranOuvert, SurvolAllumeLaPoignee)
+{
+    const int px = (int) x (120) - 26, py = (int) (PY + PH - 16.0f);
+    const auto eteinte = image().getPixelAt (px, py);
+
+    ecran->mouseMove (souris (x (120), 150.0f));
+    EXPECT_EQ (ecran->coupureSurvolee, 0);
+    EXPECT_EQ (image().getPixelAt (px, py), identite::champagneNuit);
+    EXPECT_GT (ecart (eteinte, identite::champagneNuit), 100);
+
+    ecran->mouseExit (souris (-5.0f, -5.0f));
+    EXPECT_EQ (ecran->coupureSurvolee, -1);
+    EXPECT_EQ (image().getPixelAt (px, py), eteinte);
+}
+
+TEST_F (EcranOuvert, LesReponsesSontGardeesTantQueLesCoupuresNeBougentPas)
+{
+    image();
+    ASSERT_EQ (ecran->cleColonnes, 918);
+    for (const auto& r : ecran->reponses)
+        ASSERT_EQ (r.size(), 918u);
+    EXPECT_EQ (ecran->clePhase, 0);
+    EXPECT_EQ (ecran->cleFrequence, 48000.0);
+    EXPECT_EQ (ecran->cleCoupes[2], 5000.0);
+
+    // The four bands sum to the crossover network: flat in the middle of the axis.
+    const auto i = (size_t) (x (1000) - PX);
+    const auto somme = ecran->reponses[0][i] + ecran->reponses[1][i] + ecran->reponses[2][i] + ecran->reponses[3][i];
+    EXPECT_NEAR (std::abs (somme), 1.0, 1e-6);
+
+    const std::complex<double> marque (7.0, 7.0);
+    ecran->reponses[0][0] = marque;
+    poser ("gain2", 6.0f);
+    poser ("mix", 50.0f);
+    poser ("solo3", 1.0f);
+    image();
+    EXPECT_EQ (ecran->reponses[0][0], marque);
+
+    poser ("phase", 1.0f);
+    image();
+    EXPECT_NE (ecran->reponses[0][0], marque);
+    EXPECT_EQ (ecran->clePhase, 1);
+
+    ecran->reponses[0][0] = marque;
+    poser ("coupe1", 130.0f);
+    image();
+    EXPECT_NE (ecran->reponses[0][0], marque);
+    EXPECT_EQ (ecran->cleCoupes[0], 130.0);
+
+    ecran->resized();
+    EXPECT_EQ (ecran->cleColonnes, -1);
+}
+
+TEST_F (EcranOuvert, LaCourbeMonteDuGainDeLaBande)
+{
+    // Just above the 0 dB line, in the middle of band 2's zone, below its header.
+    const int px = (int) x (2600), py = (int) (PY + 0.25f * PH) - 8;
+    const auto plat = image().getPixelAt (px, py);
+    EXPECT_LT (ecart (plat, juce::Colours::white), 12);
+
+    poser ("gain3", 6.0f);
+    const auto levee = image().getPixelAt (px, py);
+    EXPECT_GT (levee.getGreen() - levee.getRed(), 25);
+
+    // The same band, compressed by as much as its gain: flat again.
+    const_cast<MultibandeEditor::Affichage&> (ecran->affichage).reduction[2] = 6.0f;
+    EXPECT_LT (ecart (image().getPixelAt (px, py), plat), 4);
+
+    // Bypassed, it weighs 1 whatever its gain and reduction.
+    const_cast<MultibandeEditor::Affichage&> (ecran->affichage).reduction[2] = 0.0f;
+    poser ("bypass3", 1.0f);
+    EXPECT_LT (ecart (image().getPixelAt (px, py), plat), 4);
+}
+
+TEST_F (EcranOuvert, BandeauDeltaEtInvitationAJouer)
+{
+    // The banner's box, above its text, in the middle of the plot.
+    const int bx = (int) (PX + PW / 2.0f), by = (int) (PY + PH / 2.0f) - 10;
+    EXPECT_GT (ecart (image().getPixelAt (bx, by), identite::champagneNuit), 100);
+    poser ("delta", 1.0f);
+    EXPECT_LT (ecart (image().getPixelAt (bx, by), identite::champagneNuit), 20);
+
+    // The idle hint's outline, below the middle; any column above −90 dB hides it.
+    const int hx = (int) (PX + PW / 2.0f), hy = (int) (PY + 0.62f * PH - 15.0f + 0.5f);
+    const auto avecInvitation = image().getPixelAt (hx, hy);
+    EXPECT_LT (ecart (avecInvitation, CLAIR.contour), 40);
+    ecran->niveauxSpectre[3] = -89.0f;
+    EXPECT_GT (ecart (image().getPixelAt (hx, hy), avecInvitation), 20);
+}

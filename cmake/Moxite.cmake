@@ -35,7 +35,7 @@ juce_add_plugin(Moxite
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx Dynamics
     AU_MAIN_TYPE kAudioUnitType_Effect
-    LV2URI "urn:velquor:moxite"
+    LV2URI "https://velquor.invalid/plugins/moxite"
     FORMATS ${MOXITE_FORMATS})
 
 target_sources(Moxite PRIVATE ${MOXITE_SOURCES})
@@ -52,7 +52,7 @@ target_compile_definitions(Moxite
         JUCE_USE_OGGVORBIS=0
         JUCE_MODAL_LOOPS_PERMITTED=1
         # Debian's JUCE sets the URI to the bare product name before reading ours.
-        JucePlugin_LV2URI="urn:velquor:moxite")
+        JucePlugin_LV2URI="https://velquor.invalid/plugins/moxite")
 
 target_link_libraries(Moxite
     PRIVATE

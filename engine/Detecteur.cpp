@@ -14,6 +14,7 @@ namespace
     {
         float lignes[3][16];
         Quatre colonnes[16]; // tap k of the three rows side by side, for the three sums at once
+        Quatre diffusee[3][16]; // each tap in all four lanes
 
         Table()
         {
@@ -49,6 +50,9 @@ namespace
             }
             for (int k = 0; k < 16; ++k)
                 colonnes[k] = Quatre { lignes[0][k], lignes[1][k], lignes[2][k], 0.0f };
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 16; ++k)
+                    diffusee[r][k] = Quatre { lignes[r][k], lignes[r][k], lignes[r][k], lignes[r][k] };
         }
     };
 
@@ -57,4 +61,5 @@ namespace
 
 const float (&INTERPOLATION)[3][16] = table.lignes;
 const Quatre (&INTERPOLATION_COLONNES)[16] = table.colonnes;
+const Quatre (&INTERPOLATION_DIFFUSEE)[3][16] = table.diffusee;
 } // namespace multibande

@@ -35,8 +35,18 @@ typedef float Quatre __attribute__ ((vector_size (16)));
 /** The same, read from any float address. */
 typedef float QuatreLibre __attribute__ ((vector_size (16), aligned (4), may_alias));
 
+namespace arbre
+{
+    /** Two values side by side, one per lane: each lane computes exactly what a double would.
+        Two channels in the crossover tree, two bands in the gain computer. */
+    typedef double Paire __attribute__ ((vector_size (16)));
+} // namespace arbre
+
 /** The same taps by column: tap k of rows 0, 1, 2 (and a 0), for the three sums at once. */
 extern const Quatre (&INTERPOLATION_COLONNES)[16];
+
+/** Each tap in all four lanes, for the sums of four consecutive samples at once. */
+extern const Quatre (&INTERPOLATION_DIFFUSEE)[3][16];
 
 /** Frequency response of one band of the crossover network at `frequence` Hz.
     bande 1..3 selects bands 1 to 3, any other value band 0; mode 1 gives the
@@ -49,7 +59,10 @@ public:
     /** Sample and 4x true-peak level of one band, channels linked. Lags the band by 8 samples. */
     struct Detecteur
     {
-        float anneau[2][16] {};
+        /** Per channel the last 16 values, twice in a row: slots s and s + 16 always hold the
+            same value, so that the 16 values from the oldest (slot `position` + 1) to the
+            newest (slot `position` + 16) lie side by side. */
+        float anneau[2][32] {};
         int position = 0;
 
         /** Level (linear, 0 or more) of this sample. `valeur` points at channel 0's band
@@ -71,6 +84,14 @@ public:
         void vider() noexcept { debut = nombre = 0; }
         /** Adds `v` stamped `instant` and returns the maximum of the last `maintien` samples. */
         inline float pousser (float v, long long instant, int maintien) noexcept;
+
+        /** The queue's position, kept in locals over a run of calls to `ajouter`. */
+        struct Tete
+        {
+            int debut, nombre;
+        };
+        /** `pousser` with the position in `t` (taken from and given back to this window by the caller). */
+        inline float ajouter (Tete& t, float v, long long instant, int maintien) noexcept;
     };
 
     struct EtatBande
@@ -193,18 +214,36 @@ public:
 /** Per-sample smoothing coefficient of a time of `ms` milliseconds (1 when not above 0). */
 double coefficientTemps (double ms, double fs) noexcept;
 
+/** Magnitude, lane by lane for the vectors. */
+inline double absolu (double x) noexcept { return std::abs (x); }
+inline arbre::Paire absolu (arbre::Paire x) noexcept
+{
+    typedef long long Masque __attribute__ ((vector_size (16)));
+    return (arbre::Paire) ((Masque) x & 0x7fffffffffffffffLL);
+}
+inline Quatre absolu (Quatre x) noexcept
+{
+    typedef int Masque __attribute__ ((vector_size (16)));
+    return (Quatre) ((Masque) x & 0x7fffffff);
+}
+
 /** Target gain reduction in dB of the 6 dB soft knee centred on `seuilDb`, for the held
     level `m` (linear). `seuilGenou` is the knee's lower edge as a linear level: no
     logarithm is taken below it, nor with a slope `pente` (1 − 1/ratio) of 0 or less.
-    `reductionGenou` is the same above the lower edge, from ln(m). */
+    `reductionGenou` is the same above the lower edge, from ln(m); T is double or
+    arbre::Paire (two bands, lane by lane). */
+template <typename T>
+inline T reductionGenouDe (T lnM, T seuilDb, T pente) noexcept
+{
+    const T x = lnM * 8.685889638065037 - seuilDb;
+    const T dessus = pente * x;
+    const T dans = pente * ((x + 3.0) * (x + 3.0)) / 12.0;
+    return 2.0 * x <= -6.0 ? T {} : 2.0 * x >= 6.0 ? dessus : dans;
+}
+
 inline double reductionGenou (double lnM, double seuilDb, double pente) noexcept
 {
-    const double x = lnM * 8.685889638065037 - seuilDb;
-    if (2.0 * x <= -6.0)
-        return 0.0;
-    if (2.0 * x >= 6.0)
-        return pente * x;
-    return pente * ((x + 3.0) * (x + 3.0)) / 12.0;
+    return reductionGenouDe (lnM, seuilDb, pente);
 }
 
 inline double reductionVisee (double m, double seuilGenou, double seuilDb, double pente) noexcept
@@ -214,10 +253,31 @@ inline double reductionVisee (double m, double seuilGenou, double seuilDb, doubl
 
 /** One step of the smoothed reduction `r` toward the target `o`: attack coefficient
     while rising, release while falling; snaps to the target within 1e-6 dB. */
-inline double lisserReduction (double r, double o, double attaque, double relache) noexcept
+template <typename T>
+inline T lisserReductionDe (T r, T o, T attaque, T relache) noexcept
 {
     r = r + (o - r) * (o > r ? attaque : relache);
-    return std::abs (o - r) < 1e-6 ? o : r;
+    return absolu (o - r) < 1e-6 ? o : r;
+}
+
+inline double lisserReduction (double r, double o, double attaque, double relache) noexcept
+{
+    return lisserReductionDe (r, o, attaque, relache);
+}
+
+/** Band gain without delta from u = 10^((G − r)/20) − 1, bypass `beta`, mix `mu` and solo `sigma`. */
+template <typename T>
+inline T gainSansDelta (T u, T beta, T mu, T sigma) noexcept
+{
+    const T humide = u * (1.0 - beta) + 1.0;
+    return ((humide - 1.0) * mu + 1.0) * sigma;
+}
+
+/** The delta term: `g` moved by `delta` toward the part d = 1 − 10^(−r/20) that the compression removes. */
+template <typename T>
+inline T gainDelta (T g, T d, T beta, T mu, T sigma, T delta) noexcept
+{
+    return g + delta * ((1.0 - beta) * sigma * mu * d - g);
 }
 
 /** Hold length in samples of band `bande`'s sliding maximum: fs/30 for band 0, else one
@@ -234,33 +294,20 @@ inline float Moteur::Detecteur::niveau (double const* valeur, int canaux, int ec
         float x = (float) valeur[ch * ecart];
         if (! (std::abs (x) <= 1e6f))
             x = 0.0f;
-        anneau[ch][position] = x;
+        anneau[ch][position] = anneau[ch][position + 16] = x;
     }
 
     float plusHaut = 0.0f;
     for (int ch = 0; ch < canaux; ++ch)
     {
-        float const* a = anneau[ch];
-        const float x7 = std::abs (a[(position + 8) & 15]);
-        plusHaut = std::max (plusHaut, x7);
+        float const* x = anneau[ch] + position + 1; // oldest to newest
+        plusHaut = std::max (plusHaut, std::abs (x[7]));
         if (creteVraie)
         {
-            // The ring twice in a row, so that the oldest-to-newest run is contiguous.
-            float deuxFois[32];
-            std::copy (a, a + 16, deuxFois);
-            std::copy (a, a + 16, deuxFois + 16);
-            float const* x = deuxFois + position + 1;
-
             // Each lane sums its own row from the oldest tap up, in single precision.
             Quatre p = { 0.0f, 0.0f, 0.0f, 0.0f };
-            for (int k = 0; k < 16; k += 4)
-            {
-                const Quatre v = *reinterpret_cast<const QuatreLibre*> (x + k);
-                p += INTERPOLATION_COLONNES[k] * Quatre { v[0], v[0], v[0], v[0] };
-                p += INTERPOLATION_COLONNES[k + 1] * Quatre { v[1], v[1], v[1], v[1] };
-                p += INTERPOLATION_COLONNES[k + 2] * Quatre { v[2], v[2], v[2], v[2] };
-                p += INTERPOLATION_COLONNES[k + 3] * Quatre { v[3], v[3], v[3], v[3] };
-            }
+            for (int k = 0; k < 16; ++k)
+                p += INTERPOLATION_COLONNES[k] * Quatre { x[k], x[k], x[k], x[k] };
             plusHaut = std::max ({ plusHaut, std::abs (p[0]), std::abs (p[1]), std::abs (p[2]) });
         }
     }
@@ -269,25 +316,65 @@ inline float Moteur::Detecteur::niveau (double const* valeur, int canaux, int ec
 
 inline float Moteur::Fenetre::pousser (float v, long long instant, int maintien) noexcept
 {
+    Tete t { debut, nombre };
+    const float m = ajouter (t, v, instant, maintien);
+    debut = t.debut;
+    nombre = t.nombre;
+    return m;
+}
+
+inline float Moteur::Fenetre::ajouter (Tete& t, float v, long long instant, int maintien) noexcept
+{
     // Slots wrap by one subtraction: debut < capacite and nombre <= capacite.
-    auto slot = [this] (int i) { return i >= capacite ? i - capacite : i; };
-    while (nombre > 0 && v >= valeurs[(size_t) slot (debut + nombre - 1)])
-        --nombre;
-    if (nombre == capacite)
+    float* const v0 = valeurs.data();
+    long long* const t0 = instants.data();
+    auto suivant = [this] (int slot) { return slot + 1 == capacite ? 0 : slot + 1; };
+
+    // The candidates decrease from the oldest to the newest: those that v replaces are the
+    // newest run of values at most v, counted nine at a time without a branch per candidate.
+    // The newest, stored by the previous call, is read alone (a wide read of a value still on
+    // its way to memory would wait for it); the eight before it in two groups of four.
+    int fin = t.debut + t.nombre; // one past the newest, before wrapping
+    while (fin > t.debut)
     {
-        debut = slot (debut + 1);
-        --nombre;
+        const int dernier = fin - 1 >= capacite ? fin - 1 - capacite : fin - 1;
+#if defined(__SSE2__)
+        if (dernier >= 8)
+        {
+            const __m128 seuil = _mm_set1_ps (v);
+            const unsigned recent = v >= v0[dernier] ? 1u : 0u;
+            const int suivants = _mm_movemask_ps (_mm_cmple_ps (_mm_loadu_ps (v0 + dernier - 4), seuil));
+            const int anciens = _mm_movemask_ps (_mm_cmple_ps (_mm_loadu_ps (v0 + dernier - 8), seuil));
+            // Bit 31 for the newest slot, down to bit 23 for the ninth; the count of leading ones
+            // is the run (slots before `debut` may follow: the run stops at the queue's length).
+            const unsigned masque = recent << 31 | (unsigned) suivants << 27 | (unsigned) anciens << 23;
+            const int suite = __builtin_clz (~masque);
+            fin -= std::min (suite, fin - t.debut);
+            if (suite < 9)
+                break;
+            continue;
+        }
+#endif
+        if (! (v >= v0[dernier]))
+            break;
+        --fin;
     }
-    const int ici = slot (debut + nombre);
-    valeurs[(size_t) ici] = v;
-    instants[(size_t) ici] = instant;
-    ++nombre;
-    while (nombre > 1 && instants[(size_t) debut] <= instant - maintien)
+    t.nombre = fin - t.debut;
+    if (t.nombre == capacite)
     {
-        debut = slot (debut + 1);
-        --nombre;
+        t.debut = suivant (t.debut);
+        --t.nombre;
     }
-    return valeurs[(size_t) debut];
+    const int ici = fin >= capacite ? fin - capacite : fin;
+    v0[ici] = v;
+    t0[ici] = instant;
+    ++t.nombre;
+    while (t.nombre > 1 && t0[t.debut] <= instant - maintien)
+    {
+        t.debut = suivant (t.debut);
+        --t.nombre;
+    }
+    return v0[t.debut];
 }
 
 /** The Zero Latency network shared by the engine and the Auto analysis. */
@@ -297,9 +384,6 @@ namespace arbre
 
     /** Coefficients a1, a2, a3 of a state-variable section at `fc` Hz (already limited). */
     void coefficients (double fc, double fs, double (&a)[3]) noexcept;
-
-    /** Two channels side by side, one per lane: each lane computes exactly what a double would. */
-    typedef double Paire __attribute__ ((vector_size (16)));
 
     template <typename T>
     struct SortiesDe
@@ -341,19 +425,29 @@ namespace arbre
 #endif
     }
 
-    /** One trapezoidal state-variable step with the state guard; T is double or Paire. */
-    template <typename T>
-    inline SortiesDe<T> pasDe (T v, T (&etat)[2], T const (&a)[3]) noexcept
+    /** One trapezoidal state-variable step; T is double or Paire. `garde` receives the new
+        states (ic1, ic2) before they are stored: the state guard, or nothing when the caller
+        guards all states after the split (a section's new states serve only itself, at the
+        next sample; its outputs are used as computed). */
+    template <typename T, typename Garde>
+    inline SortiesDe<T> pasAvec (T v, T (&etat)[2], T const (&a)[3], Garde&& garde) noexcept
     {
         const T u = v - etat[1];
         const T bp = a[0] * etat[0] + a[1] * u;
         const T lp = etat[1] + a[1] * etat[0] + a[2] * u;
         T ic1 = 2.0 * bp - etat[0];
         T ic2 = 2.0 * lp - etat[1];
-        garder (ic1, ic2);
+        garde (ic1, ic2);
         etat[0] = ic1;
         etat[1] = ic2;
         return { lp, bp, v - K * bp - lp, v - (2.0 * K) * bp };
+    }
+
+    /** One step with the state guard. */
+    template <typename T>
+    inline SortiesDe<T> pasDe (T v, T (&etat)[2], T const (&a)[3]) noexcept
+    {
+        return pasAvec (v, etat, a, [] (T& ic1, T& ic2) { garder (ic1, ic2); });
     }
 
     inline Sorties pas (double v, double (&etat)[2], double const (&a)[3]) noexcept
@@ -363,21 +457,59 @@ namespace arbre
 
     /** Splits `x` into four bands through the eleven sections. `etats` in the order
         A, B, C, E, F, G, I, J, K, D, H; `coefs` per crossover low, middle, high. */
+    template <typename T, typename Garde>
+    inline void separerAvec (T x, T (&etats)[11][2], T const (&coefs)[3][3], T* bandes, Garde&& garde) noexcept
+    {
+        enum { A, B, C, E, F, G, I, J, Kf, D, H };
+        const auto a = pasAvec (x, etats[A], coefs[1], garde);
+        const T l2 = pasAvec (a.lp, etats[B], coefs[1], garde).lp;
+        const T h2 = pasAvec (a.hp, etats[C], coefs[1], garde).hp;
+        const T l2p = pasAvec (l2, etats[D], coefs[2], garde).ap;
+        const auto e = pasAvec (l2p, etats[E], coefs[0], garde);
+        bandes[0] = pasAvec (e.lp, etats[F], coefs[0], garde).lp;
+        bandes[1] = pasAvec (e.hp, etats[G], coefs[0], garde).hp;
+        const T h2p = pasAvec (h2, etats[H], coefs[0], garde).ap;
+        const auto i = pasAvec (h2p, etats[I], coefs[2], garde);
+        bandes[2] = pasAvec (i.lp, etats[J], coefs[2], garde).lp;
+        bandes[3] = pasAvec (i.hp, etats[Kf], coefs[2], garde).hp;
+    }
+
     template <typename T>
     inline void separerDe (T x, T (&etats)[11][2], T const (&coefs)[3][3], T* bandes) noexcept
     {
-        enum { A, B, C, E, F, G, I, J, Kf, D, H };
-        const auto a = pasDe (x, etats[A], coefs[1]);
-        const T l2 = pasDe (a.lp, etats[B], coefs[1]).lp;
-        const T h2 = pasDe (a.hp, etats[C], coefs[1]).hp;
-        const T l2p = pasDe (l2, etats[D], coefs[2]).ap;
-        const auto e = pasDe (l2p, etats[E], coefs[0]);
-        bandes[0] = pasDe (e.lp, etats[F], coefs[0]).lp;
-        bandes[1] = pasDe (e.hp, etats[G], coefs[0]).hp;
-        const T h2p = pasDe (h2, etats[H], coefs[0]).ap;
-        const auto i = pasDe (h2p, etats[I], coefs[2]);
-        bandes[2] = pasDe (i.lp, etats[J], coefs[2]).lp;
-        bandes[3] = pasDe (i.hp, etats[Kf], coefs[2]).hp;
+        separerAvec (x, etats, coefs, bandes, [] (T& ic1, T& ic2) { garder (ic1, ic2); });
+    }
+
+    /** True when the state guard would change none of `etats`: every state between 1e-25
+        and 1e15 in magnitude, as in the usual case (then the guard need not run). */
+    inline bool calmes (const Paire (&etats)[11][2]) noexcept
+    {
+#if defined(__SSE2__)
+        // The high 32 bits h of a magnitude order it; bas < h < haut holds only within both
+        // limits (a NaN or an infinity lies above). Tested as h − bas − 1 < haut − bas − 1
+        // unsigned, that is as signed numbers after adding 2^31 to both sides.
+        constexpr unsigned bas = (unsigned) (__builtin_bit_cast (unsigned long long, 1e-25) >> 32);
+        constexpr unsigned haut = (unsigned) (__builtin_bit_cast (unsigned long long, 1e15) >> 32);
+        const __m128i sansSigne = _mm_set1_epi32 (0x7fffffff);
+        const __m128i decalage = _mm_set1_epi32 ((int) (0x80000000u - bas - 1));
+        const __m128i limite = _mm_set1_epi32 ((int) ((haut - bas - 1) ^ 0x80000000u));
+        __m128i bons = _mm_set1_epi32 (-1);
+        for (auto& e : etats)
+        {
+            // The high halves of both states of both lanes.
+            const __m128 hauts = _mm_shuffle_ps (_mm_castpd_ps (e[0]), _mm_castpd_ps (e[1]), _MM_SHUFFLE (3, 1, 3, 1));
+            const __m128i h = _mm_and_si128 (_mm_castps_si128 (hauts), sansSigne);
+            bons = _mm_and_si128 (bons, _mm_cmpgt_epi32 (limite, _mm_add_epi32 (h, decalage)));
+        }
+        return _mm_movemask_epi8 (bons) == 0xffff;
+#else
+        for (auto& e : etats)
+            for (auto& s : e)
+                for (int voie = 0; voie < 2; ++voie)
+                    if (! (std::abs (s[voie]) >= 1e-25 && std::abs (s[voie]) < 1e15))
+                        return false;
+        return true;
+#endif
     }
 
     inline void separer (double x, double (&etats)[11][2], double const (&coefs)[3][3], double* bandes) noexcept

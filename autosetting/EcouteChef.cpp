@@ -188,8 +188,8 @@ std::function<juce::var (juce::AudioBuffer<float> const&, double, juce::var cons
 {
     return [&coupes] (juce::AudioBuffer<float> const& enregistrement, double fs, juce::var const&)
     {
-        const double brutes[3] = { coupes[0]->load(), coupes[1]->load(), coupes[2]->load() };
-        return mesure (multibande::analyserAuto (enregistrement, fs, brutes));
+        const auto brutes = lireCoupes (coupes);
+        return mesure (multibande::analyserAuto (enregistrement, fs, brutes.data()));
     };
 }
 } // namespace velquor::autoreglage

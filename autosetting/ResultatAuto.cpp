@@ -120,16 +120,22 @@ velquor::autoreglage::Resultat resultatDe (AnalyseAuto const& analyse)
 
 namespace velquor::autoreglage
 {
+std::array<double, 3> lireCoupes (std::vector<std::atomic<float>*> const& coupes)
+{
+    std::array<double, 3> brutes;
+    for (size_t i = 0; i < 3; ++i)
+        brutes[i] = i < coupes.size() && coupes[i] != nullptr ? (double) coupes[i]->load()
+                                                               : std::numeric_limits<double>::quiet_NaN();
+    return brutes;
+}
+
 std::function<Resultat (juce::AudioBuffer<float> const&, double)>
     analyseProcesseur (std::vector<std::atomic<float>*> const& coupes)
 {
     return [&coupes] (juce::AudioBuffer<float> const& enregistrement, double fs)
     {
-        double brutes[3];
-        for (size_t i = 0; i < 3; ++i)
-            brutes[i] = i < coupes.size() && coupes[i] != nullptr ? (double) coupes[i]->load()
-                                                                   : std::numeric_limits<double>::quiet_NaN();
-        return multibande::resultatDe (multibande::analyserAuto (enregistrement, fs, brutes));
+        const auto brutes = lireCoupes (coupes);
+        return multibande::resultatDe (multibande::analyserAuto (enregistrement, fs, brutes.data()));
     };
 }
 } // namespace velquor::autoreglage

@@ -12,6 +12,7 @@
 #include "autosetting/AnalyseAuto.h"
 #include "autosetting/Auto.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -26,6 +27,10 @@ velquor::autoreglage::Resultat resultatDe (AnalyseAuto const& analyse);
 
 namespace velquor::autoreglage
 {
+/** The three crossover raw values as the analysis takes them; a missing or null pointer
+    reads as not a number, hence the crossover's default. */
+std::array<double, 3> lireCoupes (std::vector<std::atomic<float>*> const& coupes);
+
 /** The processor's analysis function: reads the three crossover raw values at each call
     (pointers to `coupe1`..`coupe3`, as the processor holds them; a missing or null one
     counts as not a number, hence its default), analyses the recording with them and

@@ -1,8 +1,9 @@
 # The plug-in and the library of its code.
 #
-# All of the plug-in's own code lives in one static library, MoxiteCode, which
-# also compiles the JUCE modules once. The plug-in formats, the tests and the
-# benchmarks link it, so nothing is compiled twice and they all run the same code.
+# All of the plug-in's own code lives in one static library, the target Moxite
+# (built as Moxite_SharedCode), which also compiles the JUCE modules once. The
+# plug-in formats, the tests and the benchmarks link it, so nothing is compiled
+# twice and they all run the same code.
 
 file(GLOB_RECURSE MOXITE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/engine/*.cpp
@@ -11,14 +12,27 @@ file(GLOB_RECURSE MOXITE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/link/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp)
 
-# Our own sources are held to -Wall -Wextra -Werror; JUCE's module sources are not ours to fix.
-# No fused multiply-add: results must not depend on the compiler's choice (clang fuses by default on arm64).
-set_source_files_properties(${MOXITE_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Werror;-ffp-contract=off")
+# The options every file of ours compiles with: the plug-in's sources, the tests and the
+# benchmarks (which hold the bit-exact reference models). No fused multiply-add: results
+# must not depend on the compiler's choice (clang fuses by default on arm64).
+add_library(moxite_options INTERFACE)
+target_compile_options(moxite_options INTERFACE -Wall -Wextra -Werror -ffp-contract=off)
+
+# Targets that also compile JUCE's module sources take the options per source file:
+# JUCE's code is not ours to fix.
+function(moxite_options_des_sources)
+    set_source_files_properties(${ARGN} PROPERTIES
+        COMPILE_OPTIONS "$<TARGET_PROPERTY:moxite_options,INTERFACE_COMPILE_OPTIONS>")
+endfunction()
+
+moxite_options_des_sources(${MOXITE_SOURCES})
 
 set(MOXITE_FORMATS VST3 LV2 Standalone AU)   # JUCE adds AU on Apple only
 if(NOT MOXITE_PLUGIN)
     set(MOXITE_FORMATS Standalone)
 endif()
+
+set(MOXITE_LV2_URI "https://velquor.invalid/plugins/moxite")
 
 juce_add_plugin(Moxite
     PRODUCT_NAME "Moxite"
@@ -35,7 +49,7 @@ juce_add_plugin(Moxite
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx Dynamics
     AU_MAIN_TYPE kAudioUnitType_Effect
-    LV2URI "https://velquor.invalid/plugins/moxite"
+    LV2URI "${MOXITE_LV2_URI}"
     FORMATS ${MOXITE_FORMATS})
 
 target_sources(Moxite PRIVATE ${MOXITE_SOURCES})
@@ -51,8 +65,10 @@ target_compile_definitions(Moxite
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         JUCE_MODAL_LOOPS_PERMITTED=1
+        # The Standalone offers JACK beside ALSA; libjack is opened at run time, not linked.
+        JUCE_JACK=1
         # Debian's JUCE sets the URI to the bare product name before reading ours.
-        JucePlugin_LV2URI="https://velquor.invalid/plugins/moxite")
+        JucePlugin_LV2URI="${MOXITE_LV2_URI}")
 
 target_link_libraries(Moxite
     PRIVATE
@@ -71,6 +87,3 @@ juce_add_binary_data(MoxiteRessources
 # Linked into the VST3 and LV2 shared objects too.
 set_target_properties(MoxiteRessources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(Moxite PRIVATE MoxiteRessources)
-
-# The formats' bundles, for the install step and the host test.
-set(MOXITE_ARTEFACTS ${CMAKE_BINARY_DIR}/Moxite_artefacts/${CMAKE_BUILD_TYPE})

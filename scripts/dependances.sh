@@ -6,6 +6,7 @@ set -euo pipefail
 paquets=(
     cmake ninja-build g++ pkg-config git
     juce-modules-source            # JUCE 7.0.5: CMake package, modules, juceaide, and the -dev libraries it uses
+    libjack-jackd2-dev             # JACK headers for the Standalone's JACK device type (libjack is loaded at run time)
     libgtest-dev libbenchmark-dev  # GoogleTest, Google Benchmark
     xvfb xauth                     # a display for the tests that open real windows
     fonts-dejavu-core fontconfig-config  # without these JUCE finds no typeface and draws no text

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: a Release build with the plug-in formats, its tests
-# and the host test on the built VST3 bundle; then the tests rebuilt with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Safe to run again.
+# and the host test on the built VST3 and LV2 bundles; then the tests rebuilt in
+# Debug with AddressSanitizer and UndefinedBehaviorSanitizer, where JUCE's own
+# assertions and leak detector are on too (a test that sets one off fails).
+# Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +16,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$coeurs"
 ctest --test-dir build --output-on-failure -j "$coeurs"
 
-echo "== Sanitizer build (address, undefined) and tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOXITE_SANITIZE=ON \
+echo "== Debug sanitizer build (address, undefined, JUCE assertions) and tests"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOXITE_SANITIZE=ON \
     -DMOXITE_PLUGIN=OFF -DMOXITE_BENCHMARKS=OFF
 cmake --build build-asan -j "$coeurs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

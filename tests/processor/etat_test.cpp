@@ -1,5 +1,6 @@
 // The saved state: its exact bytes, the restore, and every block that must be refused.
 
+#include "AssertionsAttendues.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,8 @@ TEST (Etat, BlocsAleatoiresTronquesOuCorrompus)
 
     std::mt19937 alea (20261216);
     MultibandeProcessor p;
+    // Broken UTF-8, XML names and text elements set off the framework's checks in Debug.
+    const AssertionsAttendues attendues;
     for (int essai = 0; essai < 2000; ++essai)
     {
         juce::MemoryBlock bloc = valide;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace
 {
@@ -67,9 +68,7 @@ juce::AudioProcessorParameter* parametre (juce::AudioPluginInstance& plugin, con
     for (auto* p : plugin.getParameters())
         if (p->getName (100) == nom)
             return p;
-    ADD_FAILURE() << "no parameter named " << nom;
-    static juce::AudioParameterFloat inconnu ({ "inconnu", 1 }, "inconnu", 0.0f, 1.0f, 0.0f);
-    return &inconnu;
+    throw std::runtime_error (("no parameter named " + nom).toStdString());   // fails the test
 }
 
 std::ostream& operator<< (std::ostream& os, const Cas& c) { return os << c.nom; }

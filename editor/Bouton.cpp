@@ -49,7 +49,7 @@ MultibandeEditor::Bouton::Bouton (juce::AudioProcessorValueTreeState& parametres
     auto* parametre = parametres.getParameter (id);
     curseur.setDoubleClickReturnValue (true, parametre->convertFrom0to1 (parametre->getDefaultValue()),
                                        juce::ModifierKeys::altModifier);
-    curseur.setLookAndFeel (&sansDessin);
+    curseur.setLookAndFeel (&sansDessin());
     curseur.setMouseDragSensitivity (260);
     curseur.onValueChange = [this] { repaint(); };
     addAndMakeVisible (curseur);

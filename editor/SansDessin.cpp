@@ -4,4 +4,8 @@ void SansDessin::drawRotarySlider (juce::Graphics&, int, int, int, int, float, f
 {
 }
 
-SansDessin sansDessin;
+SansDessin& sansDessin()
+{
+    static SansDessin instance;
+    return instance;
+}

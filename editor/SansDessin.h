@@ -16,5 +16,7 @@ public:
                            float position, float angleDebut, float angleFin, juce::Slider&) override;
 };
 
-/** The one instance, alive from static initialisation to unload, so it outlives every knob. */
-extern SansDessin sansDessin;
+/** The one instance, built on first use and alive until unload, so it outlives every knob.
+    Not a file-level object: a look-and-feel built during static initialisation reads
+    the framework's colours before their own file has initialised them. */
+SansDessin& sansDessin();

@@ -62,7 +62,7 @@ TEST (Suivi, DepartSombreEtRappelVide)
 TEST (SansDessin, LeCurseurRotatifNePeintRien)
 {
     juce::Slider curseur (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    curseur.setLookAndFeel (&sansDessin);
+    curseur.setLookAndFeel (&sansDessin());
     curseur.setRange (0.0, 1.0);
     curseur.setValue (0.7);
     curseur.setBounds (0, 0, 80, 80);

@@ -23,12 +23,6 @@
 #include <cstdint>
 #include <vector>
 
-// Until every user includes what it needs itself.
-#include "engine/Arbre.h"
-#include "engine/Detecteur.inl"
-#include "engine/Fenetre.inl"
-#include "engine/Gain.h"
-
 namespace multibande
 {
 class Moteur

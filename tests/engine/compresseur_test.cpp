@@ -2,6 +2,9 @@
 // timing, the detector lag and hold, and the band gains of solo, delta and a path switch.
 
 #include "engine/Banc.h"
+#include "engine/Detecteur.inl"
+#include "engine/Fenetre.inl"
+#include "engine/Gain.h"
 #include "Essais.h"
 
 #include <gtest/gtest.h>

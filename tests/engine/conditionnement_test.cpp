@@ -1,5 +1,6 @@
 // Settings conditioning: the crossover rule, sanitised targets, derived values and the glide.
 
+#include "engine/Arbre.h"
 #include "engine/Banc.h"
 
 #include <gtest/gtest.h>

@@ -28,6 +28,7 @@ namespace multibande
 class Moteur
 {
 public:
+    // The band detector and its window (engine/Detecteur.h, engine/Fenetre.h), by their engine names.
     using Detecteur = multibande::Detecteur;
     using Fenetre = multibande::Fenetre;
 
@@ -168,5 +169,4 @@ public:
     void deriverSortie() noexcept;
     void deriverCoupes() noexcept;
 };
-
 } // namespace multibande

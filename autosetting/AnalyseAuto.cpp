@@ -3,7 +3,11 @@
 
 #include "autosetting/AnalyseAuto.h"
 
-#include "engine/MoteurMultibande.h"
+#include "engine/Arbre.h"
+#include "engine/Detecteur.inl"
+#include "engine/Fenetre.inl"
+#include "engine/Gain.h"
+#include "engine/Reglages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,8 +72,8 @@ namespace
         for (int i = 0; i < 3; ++i)
             arbre::coefficients (d.coupes[(size_t) i], fs, coefs[i]);
         double etats[2][11][2] {};
-        Moteur::Detecteur detecteurs[4];
-        Moteur::Fenetre fenetres[4];
+        Detecteur detecteurs[4];
+        Fenetre fenetres[4];
         for (auto& f : fenetres)
             f.dimensionner (d.capacite);
 
@@ -86,10 +90,7 @@ namespace
             double bandes[2][4] {}; // channel by channel, four bands each: the detector's stride is 4
             for (int ch = 0; ch < c; ++ch)
             {
-                float x = canaux[ch][j];
-                if (! (std::abs (x) <= 1.0e6f))
-                    x = 0.0f;
-                arbre::separer (x, etats[ch], coefs, bandes[ch]);
+                arbre::separer (garderEntree (canaux[ch][j]), etats[ch], coefs, bandes[ch]);
             }
             for (int k = 0; k < 4; ++k)
             {
@@ -114,12 +115,9 @@ DetectionAuto detectionAuto (double const* coupes, double fs)
 
     DetectionAuto d;
     d.coupes = bornerCoupes (coupes != nullptr ? coupes : aucune, fs);
-    for (int b = 0; b < 4; ++b)
-        d.maintiens[b] = maintien (b, b > 0 ? d.coupes[(size_t) b - 1] : 0.0, fs);
-    for (int b = 0; b < 3; ++b)
-        d.creteVraie[b] = d.coupes[(size_t) b] > fs / 16.0;
-    d.creteVraie[3] = true;
-    d.capacite = compte (0.035 * fs) + 2;
+    const double c[3] = { d.coupes[0], d.coupes[1], d.coupes[2] };
+    reglerDetection (c, fs, d.maintiens, d.creteVraie);
+    d.capacite = capaciteFenetre (fs);
     return d;
 }
 
@@ -232,23 +230,12 @@ void simulerReduction (std::vector<float> const& niveaux, double seuil, double r
         return;
     }
 
+    // The engine's knee and smoothing, on levels already in dB.
     double r = 0.0;
     for (size_t j = 0; j < niveaux.size(); ++j)
     {
-        const double o = (double) niveaux[j] - seuil;
-        double t = 0.0;
-        if (2.0 * o >= 6.0)
-            t = pente * o;
-        else if (2.0 * o > -6.0)
-        {
-            const double q = (o + 3.0) * (o + 3.0);
-            t = pente * q / 12.0;
-        }
-        double suivant = r + (r < t ? ca : cr) * (t - r);
-        if (std::abs (t - suivant) < 1e-6)
-            suivant = t;
-        sortie[j] = (float) suivant;
-        r = suivant;
+        r = lisserReduction (r, genou ((double) niveaux[j] - seuil, pente), ca, cr);
+        sortie[j] = (float) r;
     }
 }
 

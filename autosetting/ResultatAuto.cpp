@@ -53,18 +53,18 @@ velquor::autoreglage::Resultat resultatDe (AnalyseAuto const& analyse)
         return r;
     }
 
-    r.reglages = { { "mix", 100.0f }, { "sortie", 0.0f }, { "delta", 0.0f } };
+    r.reglages = { { ids::MIX, 100.0f }, { ids::SORTIE, 0.0f }, { ids::DELTA, 0.0f } };
     for (int k = 0; k < 4; ++k)
     {
         auto const& b = analyse.bandes[k];
         const int n = k + 1;
-        r.reglages.push_back ({ ids::parBande ("seuil", n), (float) b.seuil });
-        r.reglages.push_back ({ ids::parBande ("ratio", n), (float) b.ratio });
-        r.reglages.push_back ({ ids::parBande ("attaque", n), (float) b.attaque });
-        r.reglages.push_back ({ ids::parBande ("relache", n), (float) b.relache });
-        r.reglages.push_back ({ ids::parBande ("gain", n), (float) b.gain });
-        r.reglages.push_back ({ ids::parBande ("solo", n), 0.0f });
-        r.reglages.push_back ({ ids::parBande ("bypass", n), 0.0f });
+        r.reglages.push_back ({ ids::parBande (ids::SEUIL, n), (float) b.seuil });
+        r.reglages.push_back ({ ids::parBande (ids::RATIO, n), (float) b.ratio });
+        r.reglages.push_back ({ ids::parBande (ids::ATTAQUE, n), (float) b.attaque });
+        r.reglages.push_back ({ ids::parBande (ids::RELACHE, n), (float) b.relache });
+        r.reglages.push_back ({ ids::parBande (ids::GAIN, n), (float) b.gain });
+        r.reglages.push_back ({ ids::parBande (ids::SOLO, n), 0.0f });
+        r.reglages.push_back ({ ids::parBande (ids::BYPASS, n), 0.0f });
     }
 
     double ratioMin = 1e9, ratioMax = -1e9, cretesMin = 1e9, cretesMax = -1e9;

@@ -43,6 +43,8 @@ const std::array<std::vector<float>, 2>& source()
     return signal;
 }
 
+namespace ids = multibande::ids;
+
 void regler (MultibandeProcessor& p, const juce::String& id, float valeur)
 {
     auto* parametre = p.parametres.getParameter (id);
@@ -52,13 +54,12 @@ void regler (MultibandeProcessor& p, const juce::String& id, float valeur)
 void traiter (benchmark::State& etat, int phase, bool glissement)
 {
     MultibandeProcessor p;
-    regler (p, "phase", (float) phase);
+    regler (p, ids::PHASE, (float) phase);
     for (int b = 1; b <= 4; ++b)
     {
-        const juce::String n (b);
-        regler (p, "seuil" + n, -40.0f);
-        regler (p, "ratio" + n, 4.0f);
-        regler (p, "gain" + n, 4.0f);
+        regler (p, ids::parBande (ids::SEUIL, b), -40.0f);
+        regler (p, ids::parBande (ids::RATIO, b), 4.0f);
+        regler (p, ids::parBande (ids::GAIN, b), 4.0f);
     }
     p.prepareToPlay (frequence, bloc);
 
@@ -71,7 +72,7 @@ void traiter (benchmark::State& etat, int phase, bool glissement)
     {
         // Every half second the middle crossover jumps an octave and glides there.
         if (glissement && i % 47 == 0)
-            regler (p, "coupe2", (i / 47) % 2 == 0 ? 1600.0f : 800.0f);
+            regler (p, ids::COUPES[1], (i / 47) % 2 == 0 ? 1600.0f : 800.0f);
         const int k = (int) (i % blocs);
         for (int ch = 0; ch < 2; ++ch)
             tampon.copyFrom (ch, 0, s[ch].data() + k * bloc, bloc);

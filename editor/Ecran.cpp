@@ -23,7 +23,7 @@ bool dejaA (const juce::RangedAudioParameter& parametre, float v)
 
 juce::RangedAudioParameter& coupe (MultibandeProcessor& processeur, int k)
 {
-    auto* parametre = processeur.parametres.getParameter ("coupe" + juce::String (k + 1));
+    auto* parametre = processeur.parametres.getParameter (multibande::ids::COUPES[k]);
     jassert (parametre != nullptr);
     return *parametre;
 }
@@ -140,13 +140,7 @@ void MultibandeEditor::Ecran::mouseDrag (const juce::MouseEvent& e)
     const int k = coupureSaisie;
 
     const double fs = processeur.getSampleRate();
-    const auto g = multibande::bornerCoupes (processeur.reglagesActuels().coupes, fs);
-    const double haut = fs > 0.0 ? 0.45 * fs : 21600.0;
-
-    double bas = k == 0 ? 30.0 : 1.5 * g[(size_t) k - 1];
-    double plafond = k == 2 ? std::min (haut, 16000.0) : g[(size_t) k + 1] / 1.5;
-    if (plafond < bas)
-        plafond = bas;
+    const auto [bas, plafond] = multibande::limitesCoupe (k, multibande::bornerCoupes (processeur.reglagesActuels().coupes, fs), fs);
 
     const float f = ecran::frequenceA ((e.position.x - zoneTrace.getX()) / zoneTrace.getWidth());
     const double v = std::round (f < bas ? bas : std::min (plafond, (double) f));

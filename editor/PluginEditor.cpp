@@ -9,6 +9,7 @@
 #include "editor/OutilsWidgets.h"
 #include "editor/Palette.h"
 #include "editor/PuceBande.h"
+#include "engine/Detecteur.h"
 #include "engine/Reglages.h"
 #include "processor/Parametres.h"
 #include "processor/PluginProcessor.h"
@@ -66,19 +67,19 @@ struct BoutonBande
 };
 
 const BoutonBande BOUTONS_BANDE[5] = {
-    { "THRESHOLD", "seuil", "\xe2\x88\x92" "60", "0", false, texteDecibels,
+    { "THRESHOLD", multibande::ids::SEUIL, "\xe2\x88\x92" "60", "0", false, texteDecibels,
       "Threshold : le seuil de la bande, en cr\xc3\xaate. Ce qui le d\xc3\xa9passe est compress\xc3\xa9 (coude doux de "
       "6 dB). Plus il est bas, plus la bande est tenue." },
-    { "RATIO", "ratio", "1", "20", false, texteRatio,
+    { "RATIO", multibande::ids::RATIO, "1", "20", false, texteRatio,
       "Ratio : la force de la compression au-dessus du seuil. 2:1 = un d\xc3\xa9passement de 2 dB n'en laisse passer "
       "qu'1. Sur un master, 1,5:1 \xc3\xa0 3:1." },
-    { "ATTACK", "attaque", "0,1", "300", false, texteDuree,
+    { "ATTACK", multibande::ids::ATTAQUE, "0,1", "300", false, texteDuree,
       "Attack : la vitesse \xc3\xa0 laquelle la r\xc3\xa9" "duction arrive (ms). Lente, elle laisse passer l'attaque des "
       "notes (le claquant du kick) ; rapide, elle tient tout." },
-    { "RELEASE", "relache", "10", "3 s", false, texteDuree,
+    { "RELEASE", multibande::ids::RELACHE, "10", "3 s", false, texteDuree,
       "Release : la vitesse \xc3\xa0 laquelle la bande revient quand le son redescend (ms). Plus longue dans le "
       "grave : pas de \xc2\xab pompage \xc2\xbb." },
-    { "GAIN", "gain", "\xe2\x88\x92" "12", "+12", true, texteDecibels,
+    { "GAIN", multibande::ids::GAIN, "\xe2\x88\x92" "12", "+12", true, texteDecibels,
       "Gain : le volume de la bande apr\xc3\xa8s la compression (make-up), pour lui rendre ce qu'elle a perdu "
       "\xe2\x80\x94 ou la monter / la baisser dans le mix." },
 };
@@ -108,7 +109,7 @@ bool entreesEcranChangees (const multibande::Reglages& a, const multibande::Regl
     return a.phase != b.phase || a.delta != b.delta || differe (a.mix, b.mix);
 }
 
-constexpr int TAILLE_ANNEAU = 8192;
+constexpr int TAILLE_ANNEAU = MultibandeProcessor::TAILLE_ANNEAU;
 constexpr int TAILLE_ANALYSE = 4096;
 constexpr float PLANCHER_SPECTRE = -96.0f;
 constexpr float CHUTE_SPECTRE = 1.2f;
@@ -155,10 +156,10 @@ MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
         for (int k = 0; k < 5; ++k)
             addChildComponent (*boutons[b][k]);
 
-        solos[b] = std::make_unique<Interrupteur> (*arbre.getParameter (multibande::ids::parBande ("solo", b + 1)),
+        solos[b] = std::make_unique<Interrupteur> (*arbre.getParameter (multibande::ids::parBande (multibande::ids::SOLO, b + 1)),
                                                    "SOLO", "n'\xc3\xa9" "couter qu'elle", b);
         solos[b]->setTooltip (utf8 (INFO_SOLO));
-        bypass[b] = std::make_unique<Interrupteur> (*arbre.getParameter (multibande::ids::parBande ("bypass", b + 1)),
+        bypass[b] = std::make_unique<Interrupteur> (*arbre.getParameter (multibande::ids::parBande (multibande::ids::BYPASS, b + 1)),
                                                     "BYPASS", "sans compression", 5);
         bypass[b]->setTooltip (utf8 (INFO_BYPASS));
         addChildComponent (*solos[b]);
@@ -168,11 +169,11 @@ MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
     vumetre = std::make_unique<Vumetre> (processeur, affichage);
     addAndMakeVisible (*vumetre);
 
-    sortie = std::make_unique<Bouton> (arbre, "sortie", "OUTPUT", 4, texteDecibels, "\xe2\x88\x92" "12", "+12", true);
-    mix = std::make_unique<Bouton> (arbre, "mix", "MIX", 4, textePourcent, "DRY", "WET", false);
+    sortie = std::make_unique<Bouton> (arbre, multibande::ids::SORTIE, "OUTPUT", 4, texteDecibels, "\xe2\x88\x92" "12", "+12", true);
+    mix = std::make_unique<Bouton> (arbre, multibande::ids::MIX, "MIX", 4, textePourcent, "DRY", "WET", false);
     sortie->setTooltip (utf8 (INFO_SORTIE));
     mix->setTooltip (utf8 (INFO_MIX));
-    delta = std::make_unique<Interrupteur> (*arbre.getParameter ("delta"), "DELTA",
+    delta = std::make_unique<Interrupteur> (*arbre.getParameter (multibande::ids::DELTA), "DELTA",
                                             "\xc3\xa9" "couter ce qui est retir\xc3\xa9", 4);
     delta->setTooltip (utf8 (INFO_DELTA));
     addAndMakeVisible (*sortie);
@@ -184,7 +185,7 @@ MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
     piluleZero->setTooltip (utf8 (INFO_ZERO));
     piluleLineaire->setTooltip (utf8 (INFO_LINEAIRE));
     attachePhase = std::make_unique<juce::ParameterAttachment> (
-        *arbre.getParameter ("phase"),
+        *arbre.getParameter (multibande::ids::PHASE),
         [this] (float v)
         {
             const bool lineaire = v > 0.5f;
@@ -464,7 +465,7 @@ void MultibandeEditor::dessinerFacade (juce::Graphics& g) const
     const auto coupes = multibande::bornerCoupes (reglages.coupes, processeur.getSampleRate());
     const double debutBande = b == 0 ? 20.0 : coupes[(size_t) b - 1];
     const double finBande = b == 3 ? 20000.0 : coupes[(size_t) b];
-    const double tenue = 1000.0 * std::min (0.035, std::max (0.001, 1.0 / std::max (1.0, b == 0 ? 30.0 : debutBande)));
+    const double tenue = 1000.0 * multibande::dureeMaintien (b, debutBande);
 
     const auto policeNom = policeLegende (10.0f);
     const juce::String nom = juce::String (multibande::ids::NOMS_COURTS[b]) + "  ";

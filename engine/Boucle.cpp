@@ -7,9 +7,16 @@
 // to the next is short, so the processor overlaps consecutive samples, and what the settings
 // fix is read once per tile. Every value is still computed by the same operations in the
 // same order as sample by sample; otherwise (glide, crossfade, path switch pending) the
-// loop runs sample by sample.
+// loop runs sample by sample. That sample-by-sample loop, `traiterChemin` in `Moteur::boucle`,
+// is the reference: each stage of a tile says which of its steps it equals.
 
 #include "engine/MoteurMultibande.h"
+
+#include "engine/Arbre.h"
+#include "engine/Detecteur.inl"
+#include "engine/Fenetre.inl"
+#include "engine/Gain.h"
+#include "engine/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,16 +112,6 @@ namespace
 
     typedef long long Masque __attribute__ ((vector_size (16)));
 
-    /** std::max (a, v) lane by lane (a when they compare equal or either is NaN). */
-    inline Quatre plusGrand (Quatre a, Quatre v) noexcept
-    {
-#if defined(__SSE2__)
-        return _mm_max_ps (v, a); // the second operand when equal or unordered
-#else
-        return a < v ? v : a;
-#endif
-    }
-
     /** Bands 2j and 2j + 1 of `v`, side by side. */
     template <typename V>
     inline Paire deux (const V* v, int j) noexcept
@@ -144,9 +141,7 @@ namespace
             double x[2], d[2];
             for (int ch = 0; ch < C; ++ch)
             {
-                float v = entree[ch][debut + i];
-                if (! (std::abs (v) <= 1e6f))
-                    v = 0.0f;
+                const float v = garderEntree (entree[ch][debut + i]);
                 x[ch] = v;
                 float& slot = m.retard[ch][(size_t) m.positionRetard];
                 d[ch] = slot;
@@ -214,10 +209,7 @@ namespace
             std::copy (d.anneau[ch] + d.position + 1, d.anneau[ch] + d.position + 17, passe[ch]);
             for (int i = 0; i < n; ++i)
             {
-                float x = (float) e[i].bandes[b][ch];
-                if (! (std::abs (x) <= 1e6f))
-                    x = 0.0f;
-                passe[ch][16 + i] = x;
+                passe[ch][16 + i] = garderEntree ((float) e[i].bandes[b][ch]);
             }
             std::fill (passe[ch] + 16 + n, passe[ch] + 20 + n, 0.0f);
         }
@@ -258,91 +250,109 @@ namespace
         }
     }
 
-    /** The tile `e` of `n` samples of path `p`, the path heard alone and nothing gliding. */
-    template <int C>
-    void traiterTuile (Moteur& m, int p, const Echantillon* e, int n, Memoire (&memoires)[4], float* const* sortie,
-                       int debut) noexcept
+    /** What one tile's stages hand to one another, per sample of the tile. */
+    struct Etages
     {
-        const Moteur::Valeurs& a = m.actuelles;
+        float niveaux[4][TUILE];          // detector levels, band by band (written four at a time)
+        alignas (16) float tenus[TUILE][4]; // held levels, the four bands side by side
+        Paire reductions[TUILE][2];         // smoothed reductions, bands 0-1 and 2-3
+        double puissances[TUILE][4];        // u = 10^((G − r)/20) − 1
+        double retirees[TUILE][4];          // d = 1 − 10^(−r/20), with delta only
+    };
 
-        // Detector levels, then held levels: the four windows side by side, so that a window's
-        // newest candidates have left the store queue when it is next read.
-        float niveaux[4][TUILE]; // written four at a time: n ≤ TUILE
+    /** Stage 1, the reference loop's detector level and window (`niveau`, then `pousser`,
+        then the band's `niveau` kept): the held level of every band over the tile. The four
+        windows advance side by side, so that a window's newest candidates have left the
+        store queue when it is next read. */
+    template <int C>
+    void tenirNiveaux (Moteur& m, int p, const Echantillon* e, int n, Etages& t) noexcept
+    {
         for (int b = 0; b < 4; ++b)
-            detecter<C> (m, p, b, e, n, niveaux[b]);
-        alignas (16) float tenus[TUILE][4];
+            detecter<C> (m, p, b, e, n, t.niveaux[b]);
         const long long instant = m.compteur - n; // the tile's counter before its first sample
-        Moteur::Fenetre::Tete tetes[4];
+        Fenetre::Tete tetes[4];
         for (int b = 0; b < 4; ++b)
             tetes[b] = { m.etatsBandes[p][b].fenetre.debut, m.etatsBandes[p][b].fenetre.nombre };
         for (int i = 0; i < n; ++i)
             for (int b = 0; b < 4; ++b)
-                tenus[i][b] = m.etatsBandes[p][b].fenetre.ajouter (tetes[b], niveaux[b][i], instant + i + 1, m.maintiens[b]);
+                t.tenus[i][b] = m.etatsBandes[p][b].fenetre.ajouter (tetes[b], t.niveaux[b][i], instant + i + 1, m.maintiens[b]);
         for (int b = 0; b < 4; ++b)
         {
             m.etatsBandes[p][b].fenetre.debut = tetes[b].debut;
             m.etatsBandes[p][b].fenetre.nombre = tetes[b].nombre;
         }
         for (int b = 0; b < 4; ++b)
-            m.etatsBandes[p][b].niveau = tenus[n - 1][b];
+            m.etatsBandes[p][b].niveau = t.tenus[n - 1][b];
+    }
 
-        // Gain computer and smoothing, two bands per Paire. The logarithm is taken, band by
-        // band, only for a held level above the knee that differs from the last one.
-        Paire reductions[TUILE][2];
+    /** Stage 2, the reference loop's `visee` then `lisserReduction`: the gain computer and
+        the smoothed reduction, two bands per Paire. The logarithm is taken, band by band,
+        only for a held level above the knee that differs from the last one. */
+    void reduire (Moteur& m, int p, int n, Memoire (&memoires)[4], Etages& t) noexcept
+    {
+        const Moteur::Valeurs& a = m.actuelles;
+        Paire genou[2], seuil[2], pente[2], attaque[2], relache[2], r[2], niveau[2], logNiveau[2];
+        for (int j = 0; j < 2; ++j)
         {
-            Paire genou[2], seuil[2], pente[2], attaque[2], relache[2], r[2], niveau[2], logNiveau[2];
+            genou[j] = deux (m.seuilsGenou, j);
+            seuil[j] = deux (a.seuilsDb, j);
+            pente[j] = deux (a.pentes, j);
+            attaque[j] = deux (m.coefAttaque, j);
+            relache[j] = deux (m.coefRelache, j);
+            r[j] = Paire { m.etatsBandes[p][2 * j].reduction, m.etatsBandes[p][2 * j + 1].reduction };
+            niveau[j] = Paire { memoires[2 * j].niveau, memoires[2 * j + 1].niveau };
+            logNiveau[j] = Paire { memoires[2 * j].logNiveau, memoires[2 * j + 1].logNiveau };
+        }
+        for (int i = 0; i < n; ++i)
             for (int j = 0; j < 2; ++j)
             {
-                genou[j] = deux (m.seuilsGenou, j);
-                seuil[j] = deux (a.seuilsDb, j);
-                pente[j] = deux (a.pentes, j);
-                attaque[j] = deux (m.coefAttaque, j);
-                relache[j] = deux (m.coefRelache, j);
-                r[j] = Paire { m.etatsBandes[p][2 * j].reduction, m.etatsBandes[p][2 * j + 1].reduction };
-                niveau[j] = Paire { memoires[2 * j].niveau, memoires[2 * j + 1].niveau };
-                logNiveau[j] = Paire { memoires[2 * j].logNiveau, memoires[2 * j + 1].logNiveau };
+                const Paire tenu = deux (t.tenus[i], j);
+                const Masque dessus = (tenu > genou[j]) & (pente[j] > 0.0);
+                const Masque nouveau = dessus & (tenu != niveau[j]);
+                if (nouveau[0] != 0 || nouveau[1] != 0)
+                    for (int k = 0; k < 2; ++k)
+                        if (nouveau[k] != 0)
+                        {
+                            niveau[j][k] = tenu[k];
+                            logNiveau[j][k] = std::log (tenu[k]);
+                        }
+                const Paire o = dessus ? reductionGenouDe (logNiveau[j], seuil[j], pente[j]) : Paire {};
+                r[j] = lisserReductionDe (r[j], o, attaque[j], relache[j]);
+                t.reductions[i][j] = r[j];
             }
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < 2; ++j)
-                {
-                    const Paire t = deux (tenus[i], j);
-                    const Masque dessus = (t > genou[j]) & (pente[j] > 0.0);
-                    const Masque nouveau = dessus & (t != niveau[j]);
-                    if (nouveau[0] != 0 || nouveau[1] != 0)
-                        for (int k = 0; k < 2; ++k)
-                            if (nouveau[k] != 0)
-                            {
-                                niveau[j][k] = t[k];
-                                logNiveau[j][k] = std::log (t[k]);
-                            }
-                    const Paire o = dessus ? reductionGenouDe (logNiveau[j], seuil[j], pente[j]) : Paire {};
-                    r[j] = lisserReductionDe (r[j], o, attaque[j], relache[j]);
-                    reductions[i][j] = r[j];
-                }
-            for (int b = 0; b < 4; ++b)
-            {
-                m.etatsBandes[p][b].reduction = r[b / 2][b % 2];
-                memoires[b].niveau = (float) niveau[b / 2][b % 2];
-                memoires[b].logNiveau = logNiveau[b / 2][b % 2];
-            }
+        for (int b = 0; b < 4; ++b)
+        {
+            m.etatsBandes[p][b].reduction = r[b / 2][b % 2];
+            memoires[b].niveau = (float) niveau[b / 2][b % 2];
+            memoires[b].logNiveau = logNiveau[b / 2][b % 2];
         }
+    }
 
-        // The powers of the band gains, band by band (not heard when the output is the dry input).
+    /** Stage 3, the powers inside the reference loop's `gainBande` (`puissance`, and
+        `partRetiree` with delta), band by band. */
+    void elever (const Moteur::Valeurs& a, int n, Memoire (&memoires)[4], Etages& t) noexcept
+    {
+        const bool delta = a.delta > 0.0;
+        for (int b = 0; b < 4; ++b)
+        {
+            const double gain = a.gainsDb[b];
+            for (int i = 0; i < n; ++i)
+                t.puissances[i][b] = puissance (gain - t.reductions[i][b / 2][b % 2], memoires[b]);
+            if (delta)
+                for (int i = 0; i < n; ++i)
+                    t.retirees[i][b] = partRetiree (t.reductions[i][b / 2][b % 2], memoires[b]);
+        }
+    }
+
+    /** Stage 4, the rest of the reference loop per sample: the band gains (`gainBande`), the
+        path's output (`sortieChemin`), the output sample (`sortieFinale`) and the chunk
+        meters (`mesurer`). */
+    template <int C>
+    void sortir (Moteur& m, const Echantillon* e, int n, const Etages& t, float* const* sortie, int debut) noexcept
+    {
+        const Moteur::Valeurs& a = m.actuelles;
         const bool toutSec = a.sec == 1.0;
         const bool delta = a.delta > 0.0;
-        double puissances[TUILE][4], retirees[TUILE][4];
-        if (! toutSec)
-            for (int b = 0; b < 4; ++b)
-            {
-                const double gain = a.gainsDb[b];
-                for (int i = 0; i < n; ++i)
-                    puissances[i][b] = puissance (gain - reductions[i][b / 2][b % 2], memoires[b]);
-                if (delta)
-                    for (int i = 0; i < n; ++i)
-                        retirees[i][b] = partRetiree (reductions[i][b / 2][b % 2], memoires[b]);
-            }
-
-        // Band gains, output and meters.
         Paire beta[2], sigma[2], garde[2], sommes[2];
         for (int j = 0; j < 2; ++j)
         {
@@ -363,9 +373,9 @@ namespace
                 Paire g[2];
                 for (int j = 0; j < 2; ++j)
                 {
-                    g[j] = gainSansDelta (deux (puissances[i], j), beta[j], mu, sigma[j]);
+                    g[j] = gainSansDelta (deux (t.puissances[i], j), beta[j], mu, sigma[j]);
                     if (delta)
-                        g[j] = gainDelta (g[j], deux (retirees[i], j), beta[j], mu, sigma[j], dp);
+                        g[j] = gainDelta (g[j], deux (t.retirees[i], j), beta[j], mu, sigma[j], dp);
                 }
                 const Paire* v = e[i].bandes;
                 const Paire somme = Paire { g[0][0], g[0][0] } * v[0] + Paire { g[0][1], g[0][1] } * v[1]
@@ -378,12 +388,12 @@ namespace
             Paire metre[2];
             for (int j = 0; j < 2; ++j)
             {
-                metre[j] = garde[j] * reductions[i][j] * humide;
+                metre[j] = garde[j] * t.reductions[i][j] * humide;
                 sommes[j] += metre[j];
             }
             reductionMax = plusGrand (reductionMax, Quatre { (float) metre[0][0], (float) metre[0][1],
                                                              (float) metre[1][0], (float) metre[1][1] });
-            niveauMax = plusGrand (niveauMax, *reinterpret_cast<const QuatreLibre*> (tenus[i]));
+            niveauMax = plusGrand (niveauMax, *reinterpret_cast<const QuatreLibre*> (t.tenus[i]));
         }
         for (int b = 0; b < 4; ++b)
         {
@@ -391,6 +401,20 @@ namespace
             m.niveauBloc[b] = niveauMax[b];
             m.sommeReductionBloc[b] = sommes[b / 2][b % 2];
         }
+    }
+
+    /** The tile `e` of `n` samples of path `p`, the path heard alone and nothing gliding:
+        the reference loop's steps for one path, each stage over the whole tile. */
+    template <int C>
+    void traiterTuile (Moteur& m, int p, const Echantillon* e, int n, Memoire (&memoires)[4], float* const* sortie,
+                       int debut) noexcept
+    {
+        Etages t;
+        tenirNiveaux<C> (m, p, e, n, t);
+        reduire (m, p, n, memoires, t);
+        if (m.actuelles.sec != 1.0) // else the output is the dry input: no band gain is heard
+            elever (m.actuelles, n, memoires, t);
+        sortir<C> (m, e, n, t, sortie, debut);
     }
 } // namespace
 

@@ -3,6 +3,9 @@
 
 #include "engine/MoteurMultibande.h"
 
+#include "engine/Arbre.h"
+#include "engine/Gain.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,13 +54,6 @@ double coefficientTemps (double ms, double fs) noexcept
 {
     const double s = ms / 1000.0;
     return s > 0.0 ? 1.0 - std::exp (-1.0 / (s * fs)) : 1.0;
-}
-
-int maintien (int bande, double coupeBasse, double fs) noexcept
-{
-    if (bande == 0)
-        return std::max (1L, std::lround (fs * 0.03333333333333333));
-    return std::max (1L, std::lround (std::min (std::max (1.0 / std::max (1.0, coupeBasse), 0.001), 0.035) * fs));
 }
 
 bool Moteur::mettreAJour (Reglages const& r) noexcept
@@ -132,7 +128,7 @@ void Moteur::deriverTout() noexcept
 
 void Moteur::deriverSeuil (int b) noexcept
 {
-    seuilsGenou[b] = std::exp ((actuelles.seuilsDb[b] - 3.0) * 0.11512925464970229);
+    seuilsGenou[b] = seuilGenou (actuelles.seuilsDb[b]);
 }
 
 void Moteur::deriverSortie() noexcept
@@ -147,13 +143,9 @@ void Moteur::deriverCoupes() noexcept
     for (int i = 0; i < 3; ++i)
     {
         f[i] = std::exp2 (actuelles.coupesLog2[i]);
-        arbre::coefficients (std::min (f[i], 0.45 * fs), fs, coefsFiltres[i]);
-        creteVraie[i] = f[i] > fs / 16.0;
+        arbre::coefficients (std::min (f[i], PLAFOND_COUPE * fs), fs, coefsFiltres[i]);
     }
-    creteVraie[3] = true;
-    maintiens[0] = maintien (0, 0.0, fs);
-    for (int b = 1; b < 4; ++b)
-        maintiens[b] = maintien (b, f[b - 1], fs);
+    reglerDetection (f, fs, maintiens, creteVraie);
 }
 
 bool Moteur::avancer() noexcept

@@ -1,13 +1,19 @@
 // The crossover rule and the state-variable coefficients shared by the engine,
 // the Auto analysis and the editor.
 
-#include "engine/MoteurMultibande.h"
+#include "engine/Arbre.h"
+#include "engine/Reglages.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace multibande
 {
+double plafondCoupes (double fs) noexcept
+{
+    return std::min (16000.0, fs > 0.0 ? PLAFOND_COUPE * fs : 21600.0);
+}
+
 std::array<double, 3> bornerCoupes (const double coupes[3], double fs) noexcept
 {
     double c[3];
@@ -15,7 +21,7 @@ std::array<double, 3> bornerCoupes (const double coupes[3], double fs) noexcept
         c[i] = std::isnan (coupes[i]) ? (double) COUPES_DEFAUT[i] : std::clamp (coupes[i], 30.0, 16000.0);
     std::sort (c, c + 3);
 
-    const double haut = std::min (16000.0, fs > 0.0 ? 0.45 * fs : 21600.0);
+    const double haut = plafondCoupes (fs);
     for (auto& f : c)
         f = std::min (haut, std::max (30.0, f));
 
@@ -33,10 +39,18 @@ std::array<double, 3> bornerCoupes (const float coupes[3], double fs) noexcept
     return bornerCoupes (c, fs);
 }
 
+std::array<double, 2> limitesCoupe (int k, const std::array<double, 3>& coupes, double fs) noexcept
+{
+    const double bas = k == 0 ? 30.0 : 1.5 * coupes[(size_t) k - 1];
+    double plafond = k == 2 ? plafondCoupes (fs) : coupes[(size_t) k + 1] / 1.5;
+    if (plafond < bas)
+        plafond = bas;
+    return { bas, plafond };
+}
+
 void arbre::coefficients (double fc, double fs, double (&a)[3]) noexcept
 {
-    constexpr double pi = 3.14159265358979323846;
-    const double g = std::tan (pi * fc / fs);
+    const double g = std::tan (PI * fc / fs);
     a[0] = 1.0 / (g * (g + K) + 1.0);
     a[1] = g * a[0];
     a[2] = g * a[1];

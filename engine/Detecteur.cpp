@@ -1,6 +1,6 @@
-// The 4x true-peak interpolation table of the band level detector.
+// The detector's 4x true-peak interpolation table and the detection set-up of the bands.
 
-#include "engine/MoteurMultibande.h"
+#include "engine/Detecteur.inl"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,6 @@ namespace
 
         Table()
         {
-            constexpr double pi = 3.14159265358979323846;
             constexpr double i0De4 = 11.30192195213633;
             auto i0 = [] (double z)
             {
@@ -39,7 +38,7 @@ namespace
                 for (int k = 0; k < 16; ++k)
                 {
                     const double t = (k - 7) - (r + 1) / 4.0;
-                    const double sinc = std::abs (t) < 1e-12 ? 1.0 : std::sin (pi * t) / (pi * t);
+                    const double sinc = std::abs (t) < 1e-12 ? 1.0 : std::sin (PI * t) / (PI * t);
                     const double u = t / 8.0;
                     const double fenetre = std::abs (u) >= 1.0 ? 0.0 : i0 (4.0 * std::sqrt (1.0 - u * u)) / i0De4;
                     taps[k] = sinc * fenetre;
@@ -62,4 +61,31 @@ namespace
 const float (&INTERPOLATION)[3][16] = table.lignes;
 const Quatre (&INTERPOLATION_COLONNES)[16] = table.colonnes;
 const Quatre (&INTERPOLATION_DIFFUSEE)[3][16] = table.diffusee;
+
+double dureeMaintien (int bande, double coupeBasse) noexcept
+{
+    if (bande == 0)
+        return 0.03333333333333333;
+    return std::min (std::max (1.0 / std::max (1.0, coupeBasse), 0.001), 0.035);
+}
+
+int maintien (int bande, double coupeBasse, double fs) noexcept
+{
+    return (int) std::max (1L, std::lround (dureeMaintien (bande, coupeBasse) * fs));
+}
+
+int capaciteFenetre (double fs) noexcept
+{
+    return std::max (1, (int) std::lround (0.035 * fs)) + 2;
+}
+
+void reglerDetection (const double (&coupes)[3], double fs, int (&maintiens)[4], bool (&creteVraie)[4]) noexcept
+{
+    for (int b = 0; b < 3; ++b)
+        creteVraie[b] = coupes[b] > fs / 16.0;
+    creteVraie[3] = true;
+    maintiens[0] = maintien (0, 0.0, fs);
+    for (int b = 1; b < 4; ++b)
+        maintiens[b] = maintien (b, coupes[b - 1], fs);
+}
 } // namespace multibande

@@ -1,12 +1,12 @@
-// Sizing of the sliding-window maximum (its update is inline in the header).
+// Sizing of the sliding-window maximum (its update is inline in engine/Fenetre.inl).
 
-#include "engine/MoteurMultibande.h"
+#include "engine/Fenetre.h"
 
 #include <algorithm>
 
 namespace multibande
 {
-void Moteur::Fenetre::dimensionner (int slots)
+void Fenetre::dimensionner (int slots)
 {
     capacite = std::max (1, slots);
     valeurs.assign ((size_t) capacite, 0.0f);

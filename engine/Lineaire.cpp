@@ -28,8 +28,6 @@ namespace multibande
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double racine2 = 1.4142135623730951;
 
     // One butterfly: t = y·w, then y = x − t and x = x + t.
     inline void papillon (float& xr, float& xi, float& yr, float& yi, float wr, float wi) noexcept
@@ -256,14 +254,14 @@ void Moteur::concevoir (int slot, double const* coupes) noexcept
 
     for (int i = 0; i < 3; ++i)
     {
-        const double fc = std::min (coupes[i], 0.45 * fs);
+        const double fc = std::min (coupes[i], PLAFOND_COUPE * fs);
 
         // Bilinear second-order Butterworth low-pass.
-        const double w = std::tan (pi * fc / fs);
-        const double d = 1.0 / (1.0 + racine2 * w + w * w);
+        const double w = std::tan (PI * fc / fs);
+        const double d = 1.0 / (1.0 + RACINE2 * w + w * w);
         const double b0 = w * w * d;
         const double a1 = 2.0 * (w * w - 1.0) * d;
-        const double a2 = (1.0 - racine2 * w + w * w) * d;
+        const double a2 = (1.0 - RACINE2 * w + w * w) * d;
 
         // Its impulse response is c0·δ[m] + 2·Re(R·p^m): one pole pair and a direct term.
         using C = std::complex<double>;
@@ -287,7 +285,7 @@ void Moteur::concevoir (int slot, double const* coupes) noexcept
         // Raised-cosine taper over the last quarter, reaching 0 at tap 2n.
         const int x = std::max (1, n / 4);
         for (int m = n - x + 1; m <= n; ++m)
-            r[m] *= 0.5 + 0.5 * std::cos (pi * (m - (n - x)) / x);
+            r[m] *= 0.5 + 0.5 * std::cos (PI * (m - (n - x)) / x);
 
         double somme = 0.0;
         for (int m = 1; m <= n; ++m)
@@ -369,7 +367,7 @@ void Moteur::blocLineaire() noexcept
         bool change = false;
         for (int i = 0; i < 3; ++i)
         {
-            c[i] = std::min (0.45 * frequence, std::exp2 (actuelles.coupesLog2[i]));
+            c[i] = std::min (PLAFOND_COUPE * frequence, std::exp2 (actuelles.coupesLog2[i]));
             if (std::abs (std::log2 (c[i] / coupesConcues[i])) > 1e-4) // NaN counts as unchanged
                 change = true;
         }

@@ -9,7 +9,6 @@ namespace multibande
 {
 void Moteur::preparer (double fs)
 {
-    constexpr double pi = 3.14159265358979323846;
     frequence = fs;
 
     // About 85.3 ms as a power of two, 1024 .. 65536 samples.
@@ -27,7 +26,7 @@ void Moteur::preparer (double fs)
     li.sinus.resize ((size_t) N / 2);
     for (int k = 0; k < N / 2; ++k)
     {
-        const double theta = -2.0 * pi * k / N;
+        const double theta = -2.0 * PI * k / N;
         li.cosinus[(size_t) k] = (float) std::cos (theta);
         li.sinus[(size_t) k] = (float) std::sin (theta);
     }
@@ -68,7 +67,7 @@ void Moteur::preparer (double fs)
     concu = false;
     jeu = 0;
 
-    const int capacite = std::max (1, (int) std::lround (0.035 * fs)) + 2;
+    const int capacite = capaciteFenetre (fs);
     for (auto& parChemin : etatsBandes)
         for (auto& bande : parChemin)
             bande.fenetre.dimensionner (capacite);

@@ -11,6 +11,8 @@
     Temps réel : aucune allocation, aucun verrou
 */
 
+#include "engine/Constantes.h"
+
 #include <array>
 
 namespace multibande
@@ -54,4 +56,12 @@ struct Reglages
     (ceiling 21600 Hz, hence 16000). */
 std::array<double, 3> bornerCoupes (const double coupes[3], double fs) noexcept;
 std::array<double, 3> bornerCoupes (const float coupes[3], double fs) noexcept;
+
+/** The rule's ceiling: min(16000, 0.45·fs) Hz, 21600 Hz standing for 0.45·fs when the rate is not above 0. */
+double plafondCoupes (double fs) noexcept;
+
+/** The range {lowest, highest} that crossover `k` (0..2) may take while the others stay at
+    `coupes` (already through the rule): 1.5 times above its lower neighbour (30 Hz for the
+    first) and 1.5 times below its upper one (the ceiling for the last); never inverted. */
+std::array<double, 2> limitesCoupe (int k, const std::array<double, 3>& coupes, double fs) noexcept;
 } // namespace multibande

@@ -3,7 +3,10 @@
 // transform, so the Zero Latency curves are those of the state-variable tree and
 // the Linear Phase curves the magnitudes the linear-phase filters are designed for.
 
-#include "engine/MoteurMultibande.h"
+#include "engine/ReponseBande.h"
+
+#include "engine/Arbre.h"
+#include "engine/Constantes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,16 +16,15 @@ namespace multibande
 std::complex<double> reponseBande (int bande, double frequence, double const* coupes, double fs, int mode)
 {
     using C = std::complex<double>;
-    constexpr double pi = 3.14159265358979323846;
 
     // Not a number counts as 0 Hz.
     double f = frequence > 0.0 ? frequence : 0.0;
     f = std::min (f, 0.49999 * fs);
-    const double d = std::tan (pi * f / fs);
+    const double d = std::tan (PI * f / fs);
 
     double x[3];
     for (int i = 0; i < 3; ++i)
-        x[i] = d / std::tan (pi * std::min (coupes[i], 0.45 * fs) / fs);
+        x[i] = d / std::tan (PI * std::min (coupes[i], PLAFOND_COUPE * fs) / fs);
 
     if (mode == 1)
     {

@@ -66,7 +66,7 @@ void MultibandeProcessor::traiterMoteur (juce::AudioBuffer<float>& tampon, int c
                 {
                     double f[3];
                     for (int i = 0; i < 3; ++i)
-                        f[i] = std::min (std::exp2 (m.actuelles.coupesLog2[i]), 0.45 * m.frequence);
+                        f[i] = std::min (std::exp2 (m.actuelles.coupesLog2[i]), multibande::PLAFOND_COUPE * m.frequence);
                     m.concevoir (m.jeu, f);
                     m.concu = true;
                 }
@@ -100,7 +100,7 @@ void MultibandeProcessor::traiterMoteur (juce::AudioBuffer<float>& tampon, int c
                 v = (morceau[0][k] + morceau[1][k]) * 0.5f;
             else if (morceau[0] != nullptr)
                 v = morceau[0][k];
-            anneauSortie[index & 8191].store (std::isfinite (v) ? v : 0.0f, std::memory_order_relaxed);
+            anneauSortie[index & (TAILLE_ANNEAU - 1)].store (std::isfinite (v) ? v : 0.0f, std::memory_order_relaxed);
             index = (index + 1) & ((1 << 30) - 1);
         }
     }

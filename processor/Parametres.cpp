@@ -80,27 +80,27 @@ juce::AudioProcessorValueTreeState::ParameterLayout reglages()
 
     const auto coupes = plage (30.0f, 16000.0f, 1.0f, inclinaison (30.0f, 16000.0f, std::sqrt (30.0f * 16000.0f)));
     for (int i = 0; i < 3; ++i)
-        flottant ("coupe" + juce::String (i + 1), "Crossover " + juce::String (i + 1), coupes, COUPES_DEFAUT[i], hz);
+        flottant (ids::COUPES[i], "Crossover " + juce::String (i + 1), coupes, COUPES_DEFAUT[i], hz);
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "phase", 1 }, "Phase",
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ids::PHASE, 1 }, "Phase",
                                                               juce::StringArray { "Zero Latency", "Linear Phase" }, 0));
-    flottant ("sortie", "Output", plage (-12.0f, 12.0f, 0.1f), 0.0f, db);
-    flottant ("mix", "Mix", plage (0.0f, 100.0f, 1.0f), 100.0f, pc);
-    interrupteur ("delta", "Delta");
+    flottant (ids::SORTIE, "Output", plage (-12.0f, 12.0f, 0.1f), 0.0f, db);
+    flottant (ids::MIX, "Mix", plage (0.0f, 100.0f, 1.0f), 100.0f, pc);
+    interrupteur (ids::DELTA, "Delta");
 
     for (int b = 0; b < 4; ++b)
     {
         const int n = b + 1;
         const juce::String prefixe = juce::String (ids::NOMS_EN[b]) + " ";
-        flottant (ids::parBande ("seuil", n), prefixe + "Threshold", plage (-60.0f, 0.0f, 0.1f), 0.0f, db);
-        flottant (ids::parBande ("ratio", n), prefixe + "Ratio", plage (1.0f, 20.0f, 0.01f, inclinaison (1.0f, 20.0f, 4.0f)), 2.0f, rapport);
-        flottant (ids::parBande ("attaque", n), prefixe + "Attack", plage (0.1f, 300.0f, 0.1f, inclinaison (0.1f, 300.0f, 10.0f)),
+        flottant (ids::parBande (ids::SEUIL, n), prefixe + "Threshold", plage (-60.0f, 0.0f, 0.1f), 0.0f, db);
+        flottant (ids::parBande (ids::RATIO, n), prefixe + "Ratio", plage (1.0f, 20.0f, 0.01f, inclinaison (1.0f, 20.0f, 4.0f)), 2.0f, rapport);
+        flottant (ids::parBande (ids::ATTAQUE, n), prefixe + "Attack", plage (0.1f, 300.0f, 0.1f, inclinaison (0.1f, 300.0f, 10.0f)),
                   ATTAQUE_DEFAUT[b], ms);
-        flottant (ids::parBande ("relache", n), prefixe + "Release", plage (10.0f, 3000.0f, 1.0f, inclinaison (10.0f, 3000.0f, 200.0f)),
+        flottant (ids::parBande (ids::RELACHE, n), prefixe + "Release", plage (10.0f, 3000.0f, 1.0f, inclinaison (10.0f, 3000.0f, 200.0f)),
                   RELACHE_DEFAUT[b], ms);
-        flottant (ids::parBande ("gain", n), prefixe + "Gain", plage (-12.0f, 12.0f, 0.1f), 0.0f, db);
-        interrupteur (ids::parBande ("solo", n), prefixe + "Solo");
-        interrupteur (ids::parBande ("bypass", n), prefixe + "Bypass");
+        flottant (ids::parBande (ids::GAIN, n), prefixe + "Gain", plage (-12.0f, 12.0f, 0.1f), 0.0f, db);
+        interrupteur (ids::parBande (ids::SOLO, n), prefixe + "Solo");
+        interrupteur (ids::parBande (ids::BYPASS, n), prefixe + "Bypass");
     }
     return layout;
 }

@@ -14,25 +14,26 @@ MultibandeProcessor::MultibandeProcessor()
                                 .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
       parametres (*this, nullptr, "MOXITE", reglages())
 {
-    using multibande::ids::parBande;
+    namespace ids = multibande::ids;
+    using ids::parBande;
     auto brut = [this] (const juce::String& id) { return parametres.getRawParameterValue (id); };
 
     for (int i = 1; i <= 3; ++i)
-        coupes.push_back (brut ("coupe" + juce::String (i)));
+        coupes.push_back (brut (ids::COUPES[i - 1]));
     for (int n = 1; n <= 4; ++n)
     {
-        seuils.push_back (brut (parBande ("seuil", n)));
-        ratios.push_back (brut (parBande ("ratio", n)));
-        attaques.push_back (brut (parBande ("attaque", n)));
-        relaches.push_back (brut (parBande ("relache", n)));
-        gains.push_back (brut (parBande ("gain", n)));
-        solos.push_back (brut (parBande ("solo", n)));
-        bypass.push_back (brut (parBande ("bypass", n)));
+        seuils.push_back (brut (parBande (ids::SEUIL, n)));
+        ratios.push_back (brut (parBande (ids::RATIO, n)));
+        attaques.push_back (brut (parBande (ids::ATTAQUE, n)));
+        relaches.push_back (brut (parBande (ids::RELACHE, n)));
+        gains.push_back (brut (parBande (ids::GAIN, n)));
+        solos.push_back (brut (parBande (ids::SOLO, n)));
+        bypass.push_back (brut (parBande (ids::BYPASS, n)));
     }
-    phase = brut ("phase");
-    sortie = brut ("sortie");
-    mix = brut ("mix");
-    delta = brut ("delta");
+    phase = brut (ids::PHASE);
+    sortie = brut (ids::SORTIE);
+    mix = brut (ids::MIX);
+    delta = brut (ids::DELTA);
 
     filMesures = std::make_unique<FilMesures> (*this);
     filMesures->startThread (juce::Thread::Priority::low);

@@ -73,7 +73,8 @@ public:
     std::atomic<float> reductionCrete[4] {};
     std::atomic<float> niveauCrete[4] {};
     std::atomic<int64_t> echantillons { 0 };
-    std::atomic<float> anneauSortie[8192] {};
+    static constexpr int TAILLE_ANNEAU = 8192; // samples of the scope ring, a power of two
+    std::atomic<float> anneauSortie[TAILLE_ANNEAU] {};
     std::atomic<int> positionAnneau { 0 };
     std::atomic<float> reductionAffichage[4] {};
     std::atomic<float> niveauAffichage[4] {};

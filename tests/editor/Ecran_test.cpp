@@ -5,6 +5,7 @@
 #include "editor/Palette.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "Essais.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,7 @@ struct EcranOuvert : ::testing::Test
         return p->convertFrom0to1 (p->getValue());
     }
 
-    void poser (const char* id, float v)
-    {
-        auto* p = processeur.parametres.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (v));
-    }
+    void poser (const char* id, float v) { essais::regler (processeur, id, v); }
 
     void coupes (float a, float b, float c)
     {

@@ -6,6 +6,7 @@
 #include "editor/Palette.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "Essais.h"
 
 #include <gtest/gtest.h>
 
@@ -70,11 +71,7 @@ struct AvecProcesseur : ::testing::Test
 {
     AvecProcesseur() { paletteActuelle = &CLAIR; }
 
-    void poser (const char* id, float valeur)
-    {
-        auto* p = processeur.parametres.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (valeur));
-    }
+    void poser (const char* id, float valeur) { essais::regler (processeur, id, valeur); }
 
     float valeur (const char* id) const
     {

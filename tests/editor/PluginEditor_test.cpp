@@ -9,6 +9,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/PuceBande.h"
 #include "processor/PluginProcessor.h"
+#include "Essais.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,7 @@ struct FenetreOuverte : ::testing::Test
         delete editeur;
     }
 
-    void poserParametre (const char* id, float valeur)
-    {
-        auto* p = processeur.parametres.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (valeur));
-    }
+    void poserParametre (const char* id, float valeur) { essais::regler (processeur, id, valeur); }
 
     /** Controls of each band that are visible, band by band. */
     std::array<int, 4> visiblesParBande() const

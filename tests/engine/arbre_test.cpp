@@ -1,5 +1,6 @@
-// The Zero Latency crossover tree: flat sum, Linkwitz-Riley slopes, state guard.
+// The Zero Latency crossover tree: flat sum, Linkwitz-Riley slopes, state guard and its limits.
 
+#include "engine/Arbre.h"
 #include "engine/MoteurMultibande.h"
 
 #include <gtest/gtest.h>
@@ -176,4 +177,80 @@ TEST (Arbre, LesDeuxVoiesEnParallelleCalculentCommeUneSeule)
         }
     }
 }
+TEST (Arbre, BornesDeLaGardeDesEtats)
+{
+    // Each value is put in each of the 44 states in turn, the others at 1: `calmes` must never
+    // say calm where the guard would act; where it says "not calm" the guard runs, so near a
+    // limit it may (rows `prudent`). The guard of two lanes, SSE2 or scalar, is the scalar guard.
+    using multibande::arbre::Paire;
+    const double inf = HUGE_VAL, nan = std::nan ("");
+    struct Cas
+    {
+        double v;
+        bool dedans;  // the scalar definition: 1e-25 <= |v| < 1e15
+        bool prudent; // `calmes` may answer false although v lies inside
+    };
+    const Cas cas[] = {
+        { 0.0, false, false },
+        { -0.0, false, false },
+        { 1e-310, false, false },
+        { std::nextafter (1e-25, 0.0), false, false },
+        { 1e-25, true, true },
+        { std::nextafter (1e-25, 1.0), true, true },
+        { -1e-25, true, true },
+        { 2e-25, true, false },
+        { 1.0, true, false },
+        { -3e14, true, false },
+        { 9e14, true, false },
+        { std::nextafter (1e15, 0.0), true, true },
+        { 1e15, false, false },
+        { -1e15, false, false },
+        { std::nextafter (1e15, inf), false, false },
+        { inf, false, false },
+        { -inf, false, false },
+        { nan, false, false },
+    };
+    auto memes = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    for (const auto& c : cas)
+    {
+        const double m = std::abs (c.v);
+        EXPECT_EQ (m >= 1e-25 && m < 1e15, c.dedans) << c.v;
+
+        for (int s = 0; s < 11; ++s)
+            for (int k = 0; k < 2; ++k)
+                for (int voie = 0; voie < 2; ++voie)
+                {
+                    Paire etats[11][2];
+                    for (auto& e : etats)
+                        e[0] = e[1] = Paire { 1.0, 1.0 };
+                    etats[s][k][voie] = c.v;
+                    EXPECT_EQ (multibande::arbre::calmesScalaire (etats), c.dedans) << c.v;
+                    const bool calme = multibande::arbre::calmes (etats);
+                    if (c.prudent)
+                        EXPECT_TRUE (! calme || c.dedans) << c.v;
+                    else
+                        EXPECT_EQ (calme, c.dedans) << c.v << ", état " << s << "." << k << ", voie " << voie;
+                }
+
+        // The guard on a section (v, 0.5) and (0.5, v), lane by lane against the scalar guard.
+        for (int k = 0; k < 2; ++k)
+        {
+            double a = k == 0 ? c.v : 0.5, b = k == 0 ? 0.5 : c.v;
+            Paire p1 { a, 0.5 }, p2 { b, 0.5 }, q1 = p1, q2 = p2;
+            multibande::arbre::garder (a, b);
+            multibande::arbre::garder (p1, p2);
+            multibande::arbre::garderScalaire (q1, q2);
+            EXPECT_TRUE (memes (p1[0], a) && memes (p2[0], b)) << c.v;
+            EXPECT_TRUE (memes (q1[0], a) && memes (q2[0], b)) << c.v;
+            EXPECT_TRUE (p1[1] == 0.5 && p2[1] == 0.5 && q1[1] == 0.5 && q2[1] == 0.5) << c.v;
+            // The scalar guard itself: a state outside the upper limit (or NaN) restarts both,
+            // one below the lower limit is flushed alone.
+            const double attendu = c.dedans ? c.v : 0.0;
+            const double autre = ! (m < 1e15) ? 0.0 : 0.5;
+            EXPECT_TRUE (memes (k == 0 ? a : b, attendu)) << c.v;
+            EXPECT_EQ (k == 0 ? b : a, autre) << c.v;
+        }
+    }
+}
+
 } // namespace

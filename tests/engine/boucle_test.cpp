@@ -47,13 +47,18 @@ TEST (Boucle, TuilesEtPasAPasDonnentLesMemesBits)
         float coupes[3], mix;
         bool delta;
         int solo, bypass; // band, or -1
+        int bloc;         // samples per call, one chunk each: 700 ends every tile on a group of
+                          // four, 701 and 61 leave a last tile of 61 (a partial group)
     };
     const Cas cas[] = {
-        { "ZL stéréo", 0, 2, { 120.0f, 800.0f, 5000.0f }, 100.0f, false, -1, -1 },
-        { "ZL mono, crêtes vraies sur trois bandes", 0, 1, { 2000.0f, 6000.0f, 12000.0f }, 60.0f, false, -1, 1 },
-        { "ZL delta et solo", 0, 2, { 200.0f, 1500.0f, 7000.0f }, 80.0f, true, 2, 3 },
-        { "ZL tout sec", 0, 2, { 120.0f, 800.0f, 5000.0f }, 0.0f, false, -1, -1 },
-        { "PL stéréo", 1, 2, { 120.0f, 800.0f, 5000.0f }, 100.0f, false, -1, 0 },
+        { "ZL stéréo", 0, 2, { 120.0f, 800.0f, 5000.0f }, 100.0f, false, -1, -1, 700 },
+        { "ZL mono, crêtes vraies sur trois bandes", 0, 1, { 2000.0f, 6000.0f, 12000.0f }, 60.0f, false, -1, 1, 700 },
+        { "ZL delta et solo", 0, 2, { 200.0f, 1500.0f, 7000.0f }, 80.0f, true, 2, 3, 700 },
+        { "ZL tout sec", 0, 2, { 120.0f, 800.0f, 5000.0f }, 0.0f, false, -1, -1, 700 },
+        { "PL stéréo", 1, 2, { 120.0f, 800.0f, 5000.0f }, 100.0f, false, -1, 0, 700 },
+        { "ZL stéréo, blocs de 701", 0, 2, { 120.0f, 800.0f, 5000.0f }, 100.0f, false, -1, -1, 701 },
+        { "PL stéréo, blocs de 701", 1, 2, { 200.0f, 1500.0f, 7000.0f }, 80.0f, true, -1, 2, 701 },
+        { "ZL mono, blocs de 61", 0, 1, { 2000.0f, 6000.0f, 12000.0f }, 100.0f, false, -1, -1, 61 },
     };
     for (const auto& c : cas)
     {
@@ -78,7 +83,7 @@ TEST (Boucle, TuilesEtPasAPasDonnentLesMemesBits)
         pasAPas.moteur.preparer (48000.0);
         auto a = signal (c.canaux, 60000);
         auto b = a;
-        constexpr int bloc = 700; // one chunk per call
+        const int bloc = c.bloc;
         double plusForte = 0.0;
         for (int o = 0; o < (int) a[0].size(); o += bloc)
         {
@@ -105,5 +110,25 @@ TEST (Boucle, TuilesEtPasAPasDonnentLesMemesBits)
             }
         }
         EXPECT_GT (plusForte, 3.0) << c.nom; // the comparison covers compressed bands
+    }
+}
+
+TEST (Boucle, ApresUneImpulsionLeSilenceRameneChaqueEtatAZero)
+{
+    // The tiles skip the state guard while every state lies within its limits: a state that
+    // decays below 1e-25 must still be flushed, so that silence ends with every state at 0.
+    for (int canaux : { 2, 1 })
+    {
+        MultibandeProcessor p;
+        p.moteur.preparer (48000.0);
+        std::vector<std::vector<float>> s ((size_t) canaux, std::vector<float> (48000, 0.0f));
+        for (auto& voie : s)
+            voie[0] = 1.0f;
+        banc::traiter (p, s, banc::compression(), 512);
+        ASSERT_EQ (p.moteur.fondu, 0.0); // the tiles ran
+        for (int ch = 0; ch < canaux; ++ch)
+            for (int f = 0; f < 11; ++f)
+                for (int k = 0; k < 2; ++k)
+                    EXPECT_EQ (p.moteur.etatsFiltres[ch][f][k], 0.0) << canaux << " voies, voie " << ch << ", section " << f;
     }
 }

@@ -2,6 +2,10 @@
 // timing, the detector lag and hold, and the band gains of solo, delta and a path switch.
 
 #include "engine/Banc.h"
+#include "engine/Detecteur.inl"
+#include "engine/Fenetre.inl"
+#include "engine/Gain.h"
+#include "Essais.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +112,33 @@ TEST (Compresseur, CreteVraieEntreLesEchantillons)
             garde.niveau (x, 2, 4, true);
         EXPECT_TRUE (std::isfinite (garde.niveau (x, 2, 4, true)));
     }
+
+    // The value they enter as: a run of each value reads as a run of 0 once it fills the ring,
+    // and 1e6 itself still enters.
+    struct Cas
+    {
+        double entree;
+        float niveau; // held constant over the ring: the sample level and the true peak agree
+    };
+    const Cas cas[] = {
+        { std::nan (""), 0.0f }, { 2e6, 0.0f }, { -HUGE_VAL, 0.0f }, { HUGE_VAL, 0.0f },
+        { (double) std::nextafter (1e6f, 2e6f), 0.0f }, { -1e6, 1e6f }, { 0.5, 0.5f },
+        { std::nextafter (1e6, 2e6), 1e6f }, // the guard judges the value as a float: this is 1e6f
+
+    };
+    for (const auto& c : cas)
+        for (bool creteVraie : { false, true })
+        {
+            Moteur::Detecteur d;
+            const double x[5] = { c.entree, 0, 0, 0, c.entree };
+            float niveau = 0.0f;
+            for (int i = 0; i < 16; ++i)
+                niveau = d.niveau (x, 2, 4, creteVraie);
+            if (creteVraie)
+                EXPECT_NEAR (niveau, c.niveau, 1e-6f * c.niveau) << c.entree;
+            else
+                EXPECT_EQ (niveau, c.niveau) << c.entree;
+        }
 }
 
 TEST (Compresseur, DetecteurConformeALaSommeSequentielle)
@@ -154,12 +185,7 @@ struct Bruit : testing::Test
     void SetUp() override
     {
         p.moteur.preparer (48000.0);
-        std::mt19937 alea (7);
-        std::normal_distribution<float> loi (0.0f, 0.25f);
-        signal.assign (2, std::vector<float> (96000));
-        for (auto& voie : signal)
-            for (auto& x : voie)
-                x = loi (alea);
+        signal = essais::bruit (2, 96000, 7, 0.25f);
     }
 };
 
@@ -177,18 +203,14 @@ TEST_F (Bruit, DeltaPlusSortieCompresseeDonneLaSommeDesBandes)
     banc::traiter (q, delta, r, 512);
 
     // Sum of the four bands, by the same network.
-    double etats[2][11][2] {};
     double somme = 0.0, ecart = 0.0, reduit = 0.0;
-    for (size_t i = 0; i < signal[0].size(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
+    essais::separerReference (signal, p.moteur.coefsFiltres, [&] (int ch, size_t i, const double* bandes)
         {
-            double bandes[4];
-            multibande::arbre::separer (signal[(size_t) ch][i], etats[ch], p.moteur.coefsFiltres, bandes);
             const double tout = bandes[0] + bandes[1] + bandes[2] + bandes[3];
             ecart = std::max (ecart, std::abs ((double) normal[(size_t) ch][i] + delta[(size_t) ch][i] - tout));
             somme += tout * tout;
             reduit += (double) delta[(size_t) ch][i] * delta[(size_t) ch][i];
-        }
+        });
     EXPECT_LT (ecart, 1e-6);
     EXPECT_GT (reduit, 0.05 * somme); // the delta carries what the compression took
 }
@@ -201,14 +223,11 @@ TEST_F (Bruit, SoloNeLaissePasserQueSaBande)
     auto sortie = signal;
     banc::traiter (p, sortie, r, 1000);
 
-    double etats[2][11][2] {};
-    for (size_t i = 0; i < signal[0].size(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
+    essais::separerReference (signal, p.moteur.coefsFiltres, [&] (int ch, size_t i, const double* bandes)
         {
-            double bandes[4];
-            multibande::arbre::separer (signal[(size_t) ch][i], etats[ch], p.moteur.coefsFiltres, bandes);
-            ASSERT_EQ (sortie[(size_t) ch][i], (float) bandes[1]) << i;
-        }
+            EXPECT_EQ (sortie[(size_t) ch][i], (float) bandes[1]) << i;
+            return sortie[(size_t) ch][i] == (float) bandes[1];
+        });
 
     // Delta on with mix 0: every band gain is 0.
     auto silence = signal;

@@ -1,5 +1,6 @@
 // Settings conditioning: the crossover rule, sanitised targets, derived values and the glide.
 
+#include "engine/Arbre.h"
 #include "engine/Banc.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,45 @@ TEST (Conditionnement, RegleDesCoupes)
     const auto m = applique (r);
     EXPECT_NEAR (std::exp2 (m.actuelles.coupesLog2[0]), 7111.1, 0.05);
     EXPECT_NEAR (std::exp2 (m.actuelles.coupesLog2[1]), 10666.7, 0.05);
+}
+
+TEST (Conditionnement, LimitesDUneCoupeSelonLaRegle)
+{
+    struct Cas
+    {
+        std::array<double, 3> coupes;
+        int k;
+        double fs, bas, plafond;
+    };
+    const Cas cas[] = {
+        { { 120, 800, 5000 }, 0, 48000, 30, 800 / 1.5 },
+        { { 120, 800, 5000 }, 1, 48000, 180, 5000 / 1.5 },
+        { { 120, 800, 5000 }, 2, 48000, 1200, 16000 },
+        { { 120, 800, 5000 }, 2, 22050, 1200, 9922.5 },
+        { { 120, 800, 5000 }, 2, 0, 1200, 16000 },     // no rate: 21600 stands for 0.45·fs
+        { { 1000, 1200, 1500 }, 1, 48000, 1500, 1500 }, // never inverted
+    };
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (testing::Message() << "coupe " << c.k << " @ " << c.fs);
+        const auto [bas, plafond] = multibande::limitesCoupe (c.k, c.coupes, c.fs);
+        EXPECT_DOUBLE_EQ (bas, c.bas);
+        EXPECT_DOUBLE_EQ (plafond, c.plafond);
+    }
+
+    // A crossover moved to either limit of its range is one the rule keeps as it is.
+    const std::array<double, 3> regles = { 120, 800, 5000 };
+    for (double fs : { 48000.0, 22050.0 })
+        for (int k = 0; k < 3; ++k)
+            for (int bout = 0; bout < 2; ++bout)
+            {
+                auto f = regles;
+                f[(size_t) k] = multibande::limitesCoupe (k, regles, fs)[(size_t) bout];
+                const double brut[3] = { f[0], f[1], f[2] };
+                const auto apres = multibande::bornerCoupes (brut, fs);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR (apres[(size_t) i], f[(size_t) i], 1e-9 * f[(size_t) i]) << k << ", " << bout << " @ " << fs;
+            }
 }
 
 TEST (Conditionnement, CoefficientsDesFiltresA48k)

@@ -2,6 +2,7 @@
 // and the block step's redesign rules (threshold, crossfade, deferral while unheard).
 
 #include "engine/Banc.h"
+#include "Essais.h"
 
 #include <gtest/gtest.h>
 
@@ -203,17 +204,6 @@ multibande::Reglages sansReduction (double c0, double c1, double c2)
     return r;
 }
 
-std::vector<std::vector<float>> bruit (int canaux, int n, float niveau, unsigned graine)
-{
-    std::mt19937 alea (graine);
-    std::uniform_real_distribution<float> u (-niveau, niveau);
-    std::vector<std::vector<float>> s ((size_t) canaux, std::vector<float> ((size_t) n));
-    for (auto& c : s)
-        for (auto& x : c)
-            x = u (alea);
-    return s;
-}
-
 TEST (Lineaire, LesBandesSommentAuSignalRetardeDeL)
 {
     struct Cas
@@ -236,7 +226,7 @@ TEST (Lineaire, LesBandesSommentAuSignalRetardeDeL)
         MultibandeProcessor p;
         p.moteur.preparer (c.fs);
         const int l = p.moteur.lineaire.latence;
-        auto signal = bruit (c.canaux, 3 * l + 1000, 0.05f, 3);
+        auto signal = essais::bruit (c.canaux, 3 * l + 1000, 3, 0.05f, essais::Loi::uniforme);
         const auto entree = signal;
         banc::traiter (p, signal, sansReduction (c.coupes[0], c.coupes[1], c.coupes[2]), 512);
 
@@ -253,14 +243,10 @@ TEST (Lineaire, ImpulsionUnitaireRessortApresL)
 {
     // End to end through the host callback, with the parameters as a host sets them.
     MultibandeProcessor p;
-    auto regler = [&p] (const juce::String& id, float v)
-    {
-        auto* param = p.parametres.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (v));
-    };
-    regler ("phase", 1.0f);
+    namespace ids = multibande::ids;
+    essais::regler (p, ids::PHASE, 1.0f);
     for (int b = 1; b <= 4; ++b)
-        regler ("ratio" + juce::String (b), 1.0f);
+        essais::regler (p, ids::parBande (ids::RATIO, b), 1.0f);
     p.prepareToPlay (48000, 512);
     ASSERT_EQ (p.moteur.lineaire.latence, 4096);
 
@@ -292,7 +278,7 @@ struct Parcours : ::testing::Test
 
     void jouer (int blocs)
     {
-        auto s = bruit (2, blocs * m.lineaire.bloc, 0.3f, (unsigned) m.compteur + 1);
+        auto s = essais::bruit (2, blocs * m.lineaire.bloc, (unsigned) m.compteur + 1, 0.3f, essais::Loi::uniforme);
         banc::traiter (p, s, r, 512);
     }
 };
@@ -407,7 +393,7 @@ TEST_F (Parcours, ApresUnGlissementLeFiltreEstCeluiDeLaNouvelleCoupure)
 
     MultibandeProcessor neuf;
     neuf.moteur.preparer (48000);
-    auto s = bruit (2, 2000 * m.lineaire.bloc, 0.05f, 11);
+    auto s = essais::bruit (2, 2000 * m.lineaire.bloc, 11, 0.05f, essais::Loi::uniforme);
     auto t = s;
     banc::traiter (p, s, r, 512);
     banc::traiter (neuf, t, r, 512);

@@ -2,6 +2,7 @@
 // the crossfade between the split paths, and robustness against bad input.
 
 #include "engine/Banc.h"
+#include "Essais.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,6 @@
 
 namespace
 {
-std::vector<std::vector<float>> bruit (int canaux, int n, unsigned graine, float ecart = 0.3f)
-{
-    std::mt19937 alea (graine);
-    std::normal_distribution<float> loi (0.0f, ecart);
-    std::vector<std::vector<float>> s ((size_t) canaux, std::vector<float> ((size_t) n));
-    for (auto& voie : s)
-        for (auto& x : voie)
-            x = loi (alea);
-    return s;
-}
-
 struct Moteur48k : testing::Test
 {
     MultibandeProcessor p;
@@ -33,7 +23,7 @@ TEST_F (Moteur48k, NeutreEnZeroLatenceLaSortieEstLEntree)
     for (int canaux : { 1, 2 })
     {
         p.moteur.preparer (48000.0);
-        auto s = bruit (canaux, 20000, 3);
+        auto s = essais::bruit (canaux, 20000, 3, 0.3f);
         s[0][100] = 2e6f;
         s[0][200] = std::numeric_limits<float>::quiet_NaN();
         s[0][300] = -std::numeric_limits<float>::infinity();
@@ -52,7 +42,7 @@ TEST_F (Moteur48k, NeutreEnZeroLatenceLaSortieEstLEntree)
 
 TEST_F (Moteur48k, NeutreEnPhaseLineaireLaSortieEstLEntreeRetardee)
 {
-    auto s = bruit (2, 12000, 4);
+    auto s = essais::bruit (2, 12000, 4, 0.3f);
     s[1][50] = std::numeric_limits<float>::quiet_NaN();
     const auto entree = s;
     banc::traiter (p, s, banc::neutres (1), 512);
@@ -69,7 +59,7 @@ TEST_F (Moteur48k, NeutreEnPhaseLineaireLaSortieEstLEntreeRetardee)
 TEST_F (Moteur48k, UnBlocDe2500EstTraiteEnTroisMorceaux)
 {
     const auto r = banc::compression();
-    auto entier = bruit (2, 2500, 5);
+    auto entier = essais::bruit (2, 2500, 5, 0.3f);
     auto morceaux = entier;
 
     MultibandeProcessor q;
@@ -155,7 +145,7 @@ void suite (MultibandeProcessor& p, std::vector<std::vector<float>>& s, size_t d
 TEST_F (Moteur48k, FonduEntreLesCheminsEn960Echantillons)
 {
     const size_t L = 4096;
-    auto s = bruit (2, 40000, 6);
+    auto s = essais::bruit (2, 40000, 6, 0.3f);
     const auto x = s;
     auto d = [&] (size_t ch, size_t i) { return i >= L ? x[ch][i - L] : 0.0f; };
 
@@ -261,7 +251,7 @@ TEST (MoteurRobuste, EntreesEtReglagesAberrants)
 
     // The engine still works: neutral is transparent, compression compresses.
     p.moteur.preparer (48000.0);
-    auto propre = bruit (2, 30000, 9);
+    auto propre = essais::bruit (2, 30000, 9, 0.3f);
     const auto entree = propre;
     banc::traiter (p, propre, banc::neutres(), 512);
     EXPECT_EQ (propre, entree);

@@ -14,12 +14,6 @@ juce::RangedAudioParameter& parametre (MultibandeProcessor& p, const char* id)
     EXPECT_NE (r, nullptr) << id;
     return *r;
 }
-
-void regler (MultibandeProcessor& p, const char* id, float brut)
-{
-    auto& r = parametre (p, id);
-    r.setValueNotifyingHost (r.convertTo0to1 (brut));
-}
 } // namespace
 
 TEST (Parametres, OrdreIdsNomsEtVersion)
@@ -221,5 +215,4 @@ TEST (Processeur, EtatApresConstruction)
     EXPECT_FALSE (p.acceptsMidi() || p.producesMidi() || p.isMidiEffect());
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Entree");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Sortie");
-    juce::ignoreUnused (regler);
 }

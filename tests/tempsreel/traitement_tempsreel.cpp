@@ -5,6 +5,7 @@
 #include "tempsreel/CompteurAllocations.h"
 
 #include "processor/PluginProcessor.h"
+#include "Essais.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,8 @@
 
 namespace
 {
-void regler (MultibandeProcessor& p, const juce::String& id, float valeur)
-{
-    auto* parametre = p.parametres.getParameter (id);
-    parametre->setValueNotifyingHost (parametre->convertTo0to1 (valeur));
-}
+using essais::regler;
+namespace ids = multibande::ids;
 
 /** Runs `blocs` host blocks with changing settings; returns the allocations seen inside the callbacks. */
 long long jouer (MultibandeProcessor& p, int canaux, int blocs)
@@ -33,14 +31,14 @@ long long jouer (MultibandeProcessor& p, int canaux, int blocs)
     {
         // Settings move between blocks, as host automation or the editor would move them.
         if (i % 40 == 20)
-            regler (p, "phase", (i / 40) % 2 == 0 ? 1.0f : 0.0f);
+            regler (p, ids::PHASE, (i / 40) % 2 == 0 ? 1.0f : 0.0f);
         if (i % 25 == 0)
-            regler (p, "coupe2", (i / 25) % 2 == 0 ? 1600.0f : 800.0f);
+            regler (p, ids::COUPES[1], (i / 25) % 2 == 0 ? 1600.0f : 800.0f);
         if (i % 30 == 0)
-            regler (p, "delta", (i / 30) % 2 == 0 ? 1.0f : 0.0f);
+            regler (p, ids::DELTA, (i / 30) % 2 == 0 ? 1.0f : 0.0f);
         if (i % 35 == 0)
-            regler (p, "solo3", (i / 35) % 2 == 0 ? 1.0f : 0.0f);
-        regler (p, "mix", (float) (i % 101));
+            regler (p, ids::parBande (ids::SOLO, 3), (i / 35) % 2 == 0 ? 1.0f : 0.0f);
+        regler (p, ids::MIX, (float) (i % 101));
         if (i % 10 == 0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1); // latency reports
 
@@ -79,8 +77,8 @@ TEST (TempsReel, LeTraitementNAlloueRien)
     MultibandeProcessor p;
     for (int b = 1; b <= 4; ++b)
     {
-        regler (p, "seuil" + juce::String (b), -30.0f);
-        regler (p, "ratio" + juce::String (b), 6.0f);
+        regler (p, ids::parBande (ids::SEUIL, b), -30.0f);
+        regler (p, ids::parBande (ids::RATIO, b), 6.0f);
     }
 
     // The counter sees what this thread allocates.

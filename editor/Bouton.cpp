@@ -151,3 +151,9 @@ void MultibandeEditor::Bouton::paint (juce::Graphics& g)
     g.drawText (valeurTexte (v), juce::Rectangle<float> (cx - w / 2.0f, 103.5f, w, 15.0f),
                 juce::Justification::centred, true);
 }
+
+void MultibandeEditor::Bouton::setTooltip (const juce::String& texte)
+{
+    juce::SettableTooltipClient::setTooltip (texte);
+    curseur.setTooltip (texte);
+}

@@ -59,10 +59,12 @@ inline std::array<float, 5> bords (juce::Rectangle<float> p, const std::array<do
     return { p.getX(), abscisse (p, coupes[0]), abscisse (p, coupes[1]), abscisse (p, coupes[2]), p.getRight() };
 }
 
-/** Strip of band b between its edges, rounded field by field (the clip of its spectrum and curve). */
+/** Strip of band b from its rounded left edge to the next rounded edge (the clip of its spectrum
+    and curve): neighbouring strips share their edge, so no column is left out or drawn twice. */
 inline juce::Rectangle<int> bandeEntiere (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
 {
-    return { nint (e[(size_t) b]), nint (p.getY()), nint (e[(size_t) b + 1] - e[(size_t) b]), nint (p.getHeight()) };
+    const int gauche = nint (e[(size_t) b]);
+    return { gauche, nint (p.getY()), nint (e[(size_t) b + 1]) - gauche, nint (p.getHeight()) };
 }
 
 /** The crossover handles: line x, whether the pill is raised to clear the previous one, pill centre y. */
@@ -142,6 +144,7 @@ public:
 
     int coupureSurvolee = -1;
     int coupureSaisie = -1;
+    int parametreSaisi = -1;   // the crossover parameter (0..2) the grabbed handle shows
 
     // Timer state: what was last compared for its repaint decision.
     float reductionsVues[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
@@ -150,6 +153,9 @@ public:
     juce::Rectangle<float> zoneTrace;
 
 private:
+    /** Hover index and cursor for the mouse at p. */
+    void survoler (juce::Point<float> p);
+
     void dessinerEntetes (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, int choisie) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Ecran)

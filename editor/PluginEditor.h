@@ -14,6 +14,7 @@
     Temps réel : non
 */
 
+#include "editor/Calque.h"
 #include "editor/Theme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,8 +88,19 @@ public:
     std::unique_ptr<velquor::decor::Fond> arrierePlan;
 
 private:
+    /** The background over the whole editor: the decor, or the palette's plain colour. */
+    void peindreFond (juce::Graphics&);
+
+    /** Everything of `paint` but the information line: background, header, panel and band line. */
+    void dessinerCadre (juce::Graphics&);
+
     /** The control panel and the band line (part of `paint`). */
     void dessinerFacade (juce::Graphics&) const;
+
+    /** The information line under the panel (part of `paint`). */
+    void dessinerInfo (juce::Graphics&) const;
+
+    Calque cadre;   // what `dessinerCadre` paints, kept until the band, the crossovers or the scale change
 
     /** Re-applies the light look: palette, tooltip colours, repaint. */
     void appliquerApparence();

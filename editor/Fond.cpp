@@ -73,7 +73,9 @@ void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
         if (! texture.isValid() && donnees != nullptr && taille > 0)
             texture = juce::ImageCache::getFromMemory (donnees, (int) taille);
 
-        rendu = juce::Image (juce::Image::ARGB, pw, ph, false, juce::NativeImageType());
+        // Cleared: the scaled texture leaves its last column slightly transparent, and what
+        // showed through there was whatever the memory held, different from window to window.
+        rendu = juce::Image (juce::Image::ARGB, pw, ph, true, juce::NativeImageType());
         juce::Graphics gr (rendu);
 
         if (texture.isValid())

@@ -304,12 +304,20 @@ void MultibandeEditor::resized()
 //==============================================================================
 void MultibandeEditor::paint (juce::Graphics& g)
 {
+    peindreCadre (g);
+    dessinerInfo (g);
+}
+
+std::vector<double> MultibandeEditor::cleCadre() const
+{
     // The frame changes only with the selected band and the crossovers shown on the band line.
     const auto coupes = multibande::bornerCoupes (processeur.reglagesActuels().coupes, processeur.getSampleRate());
-    cadre.dessiner (g, getWidth(), getHeight(),
-                    { (double) bandeChoisie, coupes[0], coupes[1], coupes[2], (double) (paletteActuelle == &CLAIR) },
-                    [this] (juce::Graphics& gc) { dessinerCadre (gc); });
-    dessinerInfo (g);
+    return { (double) bandeChoisie, coupes[0], coupes[1], coupes[2], (double) (paletteActuelle == &CLAIR) };
+}
+
+void MultibandeEditor::peindreCadre (juce::Graphics& g)
+{
+    cadre.dessiner (g, getWidth(), getHeight(), cleCadre(), [this] (juce::Graphics& gc) { dessinerCadre (gc); });
 }
 
 void MultibandeEditor::peindreFond (juce::Graphics& g)

@@ -398,6 +398,55 @@ TEST (Editeur, SOuvreA1040Sur712)
     p.editorBeingDeleted (editeur.get());
 }
 
+TEST (Editeur, SesCalquesNeMontrentRienDePerime)
+{
+    // The frame, the display's decor and the knobs are kept as images between paints: after
+    // changes to everything they show, the window must look like one opened afresh.
+    MultibandeProcessor p;
+    const auto poser = [&p] (const char* id, float v)
+    {
+        auto* parametre = p.parametres.getParameter (id);
+        parametre->setValueNotifyingHost (parametre->convertTo0to1 (v));
+    };
+    const auto ouvrir = [&p] { return std::unique_ptr<MultibandeEditor> (dynamic_cast<MultibandeEditor*> (p.createEditorIfNeeded())); };
+    const auto images = [] (MultibandeEditor& e)
+    {
+        return std::make_pair (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f),
+                               e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f));
+    };
+
+    auto ancien = ouvrir();
+    images (*ancien);
+    poser ("coupe2", 2000.0f);
+    poser ("phase", 1.0f);
+    poser ("seuil2", -20.0f);
+    poser ("sortie", 3.0f);
+    images (*ancien);
+    ancien->puces[1]->auClic();   // then the band alone, after a paint of everything else
+    const auto avant = images (*ancien);
+    p.editorBeingDeleted (ancien.get());
+    ancien.reset();
+
+    auto nouveau = ouvrir();
+    nouveau->puces[1]->auClic();
+    const auto apres = images (*nouveau);
+    p.editorBeingDeleted (nouveau.get());
+
+    for (const auto& [a, b] : { std::make_pair (avant.first, apres.first), std::make_pair (avant.second, apres.second) })
+    {
+        int differents = 0;
+        juce::Rectangle<int> zone;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                {
+                    ++differents;
+                    zone = zone.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : zone.getUnion ({ x, y, 1, 1 });
+                }
+        EXPECT_EQ (differents, 0) << "at " << a.getWidth() << " px wide, in " << zone.toString();
+    }
+}
+
 TEST (Editeur, UnNouvelEditeurRepartDeLaBandeZero)
 {
     MultibandeProcessor p;

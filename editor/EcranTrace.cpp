@@ -334,6 +334,12 @@ void MultibandeEditor::Ecran::dessinerPoignees (juce::Graphics& g, const std::ar
     {
         const bool actif = k == coupureSurvolee || k == coupureSaisie;
         const float x = poignees.x[k], yc = poignees.centre[k];
+
+        // Clipped to the handle: each dash and rounded box is rasterised over the clip's
+        // height, so a tight clip saves work and changes no pixel.
+        juce::Graphics::ScopedSaveState etat (g);
+        g.reduceClipRegion (juce::Rectangle<float> (x - 34.0f, p.getY() - 2.0f, 68.0f, yc + 12.0f - (p.getY() - 2.0f))
+                                .getSmallestIntegerContainer());
         g.setColour (pal.accent.withAlpha ((juce::uint8) (actif ? 0xf2 : 0x8c)));
         g.drawDashedLine ({ x, p.getY(), x, yc - 10.5f }, tirets, 2, actif ? 1.6f : 1.1f);
 
@@ -387,6 +393,8 @@ void MultibandeEditor::Ecran::dessinerEntetes (juce::Graphics& g, const multiban
 
         const float hx = (e[(size_t) b] + e[(size_t) b + 1]) / 2.0f - hw / 2.0f, hy = p.getY() + 6.0f;
         const auto couleur = pal.bandes[b];
+        juce::Graphics::ScopedSaveState etat (g);   // clipped to the header, as the handles
+        g.reduceClipRegion (juce::Rectangle<float> (hx - 2.0f, hy - 2.0f, hw + 4.0f, 38.0f).getSmallestIntegerContainer());
         g.setColour (pal.ecranHaut.withAlpha ((juce::uint8) 0xf0));
         g.fillRoundedRectangle (hx, hy, hw, 34.0f, 6.0f);
 

@@ -124,9 +124,13 @@ TEST_F (FenetreOuverte, LaFenetreDesInfobullesTrouveCelleDeChaqueControle)
     }
 
     for (auto* enfant : editeur->getChildren())
+    {
         if (dynamic_cast<juce::SettableTooltipClient*> (enfant) != nullptr)
+        {
             EXPECT_TRUE (std::any_of (controles.begin(), controles.end(), [enfant] (auto& c) { return c.first == enfant; }))
                 << "a control with a tooltip is missing from the table: " << enfant->getBounds().toString();
+        }
+    }
 
     editeur->setVisible (true);   // the host shows it; hidden components take no mouse
     for (const auto& [controle, bande] : controles)

@@ -24,12 +24,11 @@ bool memes (const std::vector<Forme>& a, const std::vector<Forme>& b)
 }
 
 /** The last render of the process, shared by the editors opened one after another: a
-    reopened window shows at once instead of scaling and blurring again. Message thread only. */
-struct RenduPartage
+    reopened window shows at once instead of scaling and blurring again. Message thread
+    only; released when JUCE shuts down, before the static objects go. */
+struct RenduPartage : private juce::DeletedAtShutdown
 {
-    const void* donnees = nullptr;
-    std::vector<Forme> formes;
-    juce::Image rendu;
+    ~RenduPartage() override { clearSingletonInstance(); }
 
     juce::Image trouver (const void* d, const std::vector<Forme>& f, int pw, int ph) const
     {
@@ -37,13 +36,22 @@ struct RenduPartage
             return rendu;
         return {};
     }
+
+    void garder (const void* d, const std::vector<Forme>& f, const juce::Image& image)
+    {
+        donnees = d;
+        formes = f;
+        rendu = image;
+    }
+
+    const void* donnees = nullptr;
+    std::vector<Forme> formes;
+    juce::Image rendu;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (RenduPartage)
 };
 
-RenduPartage& partage()
-{
-    static RenduPartage r;
-    return r;
-}
+JUCE_IMPLEMENT_SINGLETON (RenduPartage)
 } // namespace
 
 Fond::Fond (const void* d, std::size_t t)
@@ -66,7 +74,7 @@ void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
         return;
 
     if (! rendu.isValid() || rendu.getWidth() != pw || rendu.getHeight() != ph)
-        rendu = partage().trouver (donnees, formes, pw, ph);
+        rendu = RenduPartage::getInstance()->trouver (donnees, formes, pw, ph);
 
     if (! rendu.isValid())
     {
@@ -110,7 +118,7 @@ void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
 
         // Shared only once complete: nothing draws into a render after this.
         if (texture.isValid())
-            partage() = { donnees, formes, rendu };
+            RenduPartage::getInstance()->garder (donnees, formes, rendu);
     }
 
     const int rw = rendu.getWidth(), rh = rendu.getHeight();

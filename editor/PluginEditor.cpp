@@ -350,6 +350,9 @@ void MultibandeEditor::dessinerCadre (juce::Graphics& g)
 
 void MultibandeEditor::dessinerInfo (juce::Graphics& g) const
 {
+    if (! g.clipRegionIntersects (ligneInfo))   // the meters' repaints every tick lie elsewhere
+        return;
+
     const Palette& tete = paletteActuelle == &CLAIR ? SOMBRE : *paletteActuelle;
     const double fs = processeur.getSampleRate();
     const int latence = processeur.phase != nullptr && processeur.phase->load() > 0.5f

@@ -538,12 +538,13 @@ void MultibandeEditor::timerCallback()
     // 4, 5. The display: did what it shows change, and the spectrum of the new audio.
     ecran->avancer();
 
-    // 6.
+    // 6. The chips, and the meter right of its static scale: its first 16 px would reach
+    // into the switches beside it and repaint them every tick for nothing.
     if (compteurs)
     {
         for (auto& puce : puces)
             puce->repaint();
-        vumetre->repaint();
+        vumetre->repaint (vumetre->getLocalBounds().withTrimmedLeft (16));
     }
 
     // 7.

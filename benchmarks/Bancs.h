@@ -21,6 +21,7 @@ struct Cas
 {
     std::string nom;
     std::function<void (benchmark::State&)> corps;
+    int iterations = 0;   // fixed count for the cases that measure over wall time; 0 lets the library choose
 };
 
 inline std::vector<Cas>& liste()
@@ -31,9 +32,9 @@ inline std::vector<Cas>& liste()
 
 struct Inscrire
 {
-    Inscrire (std::string nom, std::function<void (benchmark::State&)> corps)
+    Inscrire (std::string nom, std::function<void (benchmark::State&)> corps, int iterations = 0)
     {
-        liste().push_back ({ std::move (nom), std::move (corps) });
+        liste().push_back ({ std::move (nom), std::move (corps), iterations });
     }
 };
 } // namespace bancs

@@ -3,13 +3,16 @@
 
 #include "Bancs.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 #include <cstring>
 
 int main (int argc, char** argv)
 {
+    // With no application object JUCE installs its tolerant X error handler, so that the
+    // benchmarks that open a window run under Xvfb (whose missing atoms would otherwise abort).
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI juce;
 
     benchmark::IterationCount iterations = 0;
@@ -29,6 +32,8 @@ int main (int argc, char** argv)
         b->Unit (benchmark::kMicrosecond);
         if (iterations > 0)
             b->Iterations (iterations);
+        else if (cas.iterations > 0)
+            b->Iterations (cas.iterations)->UseRealTime();
     }
 
     benchmark::Initialize (&argc, argv);

@@ -100,13 +100,18 @@ void MultibandeEditor::Bouton::paint (juce::Graphics& g)
         tracerArc (g, cx, juce::jmin (a, a0), juce::jmax (a, a0), 4.5f);
     }
 
+    // Lines of one colour are filled as one path (they never touch): one fill instead of one per line.
+    juce::Path forts, faibles;
     for (int i = 0; i <= 10; ++i)
     {
         const float angle = DEBUT + (float) i * 0.15f * juce::MathConstants<float>::pi;
         const bool fort = i == 0 || i == 10 || (i == 5 && bipolaire);
-        g.setColour (fort ? pal.texteSecondaire : pal.texteFaible);
-        g.drawLine (rayon (cx, angle, 37.0f, fort ? 42.0f : 40.0f), fort ? 1.6f : 1.0f);
+        (fort ? forts : faibles).addLineSegment (rayon (cx, angle, 37.0f, fort ? 42.0f : 40.0f), fort ? 1.6f : 1.0f);
     }
+    g.setColour (pal.texteSecondaire);
+    g.fillPath (forts);
+    g.setColour (pal.texteFaible);
+    g.fillPath (faibles);
 
     g.setColour (pal.texteDiscret);
     g.setFont (police (9.5f, true));
@@ -123,11 +128,13 @@ void MultibandeEditor::Bouton::paint (juce::Graphics& g)
                                              juce::Colour (0xff060504), cx + 23.0f, 84.0f, false));
     g.fillEllipse (cx - 23.0f, 38.0f, 46.0f, 46.0f);
 
+    juce::Path pairs, impairs;
     for (int i = 0; i < 40; ++i)
-    {
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (i % 2 == 0 ? 0x1c : 0x08)));
-        g.drawLine (rayon (cx, juce::MathConstants<float>::twoPi * (float) i / 40.0f, 19.32f, 22.655f), 1.0f);
-    }
+        (i % 2 == 0 ? pairs : impairs).addLineSegment (rayon (cx, juce::MathConstants<float>::twoPi * (float) i / 40.0f, 19.32f, 22.655f), 1.0f);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1c));
+    g.fillPath (pairs);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x08));
+    g.fillPath (impairs);
 
     const juce::Rectangle<float> chapeau (cx - 17.94f, 43.06f, 35.88f, 35.88f);
     g.setColour (juce::Colour (0xb2000000));
@@ -150,4 +157,10 @@ void MultibandeEditor::Bouton::paint (juce::Graphics& g)
     g.setFont (chasse (12.5f, true));
     g.drawText (valeurTexte (v), juce::Rectangle<float> (cx - w / 2.0f, 103.5f, w, 15.0f),
                 juce::Justification::centred, true);
+}
+
+void MultibandeEditor::Bouton::setTooltip (const juce::String& texte)
+{
+    juce::SettableTooltipClient::setTooltip (texte);
+    curseur.setTooltip (texte);
 }

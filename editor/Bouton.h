@@ -30,6 +30,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The knob's tooltip, also given to the slider: the tooltip window asks the
+        component under the mouse, which is the slider. */
+    void setTooltip (const juce::String&) override;
+
     juce::Slider curseur;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attache;
     juce::String titre;

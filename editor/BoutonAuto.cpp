@@ -35,31 +35,40 @@ void MultibandeEditor::BoutonAuto::majEtat()
     const auto& ctrl = processeur.reglageAuto;
     const int e = ctrl.etat.load();
 
-    juce::String t;
+    // Which text the state calls for: 0 idle, 1 undo, 2 computing, 3 waiting for playback,
+    // 10 + n counting down n seconds. The text itself is built only when this changes.
+    int texte = 0;
     if (e == Auto::applique)
-        t = "ANNULER L'AUTO";
+        texte = 1;
     else if (e == Auto::calcul)
-        t = juce::String::fromUTF8 ("CALCUL\xe2\x80\xa6");
+        texte = 2;
     else if (e == Auto::ecoute)
     {
-        const float b = avancement (ctrl);
-        const int n = (int) std::ceil ((1.0 - (double) b) * 6.0);
-        if (n <= 0)
-            t = juce::String::fromUTF8 ("CALCUL\xe2\x80\xa6");
-        else if (ctrl.enregistres.load() == 0)
-            t = juce::String::fromUTF8 ("LANCE LA LECTURE\xe2\x80\xa6");
-        else
-            t = juce::String::fromUTF8 ("\xc3\x89" "COUTE\xe2\x80\xa6 ") + juce::String (n) + " s";
+        const int n = (int) std::ceil ((1.0 - (double) avancement (ctrl)) * 6.0);
+        texte = n <= 0 ? 2 : ctrl.enregistres.load() == 0 ? 3 : 10 + n;
     }
-    else
-        t = "AUTO";
+
+    const bool nouveauTexte = texte != texteMontre;
+    if (nouveauTexte)
+    {
+        texteMontre = texte;
+        if (texte == 1)
+            libelle = "ANNULER L'AUTO";
+        else if (texte == 2)
+            libelle = juce::String::fromUTF8 ("CALCUL\xe2\x80\xa6");
+        else if (texte == 3)
+            libelle = juce::String::fromUTF8 ("LANCE LA LECTURE\xe2\x80\xa6");
+        else if (texte >= 10)
+            libelle = juce::String::fromUTF8 ("\xc3\x89" "COUTE\xe2\x80\xa6 ") + juce::String (texte - 10) + " s";
+        else
+            libelle = "AUTO";
+    }
 
     // The state is read again: the controller's timer may have moved on meanwhile.
     const int e2 = ctrl.etat.load();
     const float d = avancement (ctrl);
-    const bool change = t != libelle || e2 != etat || std::abs (d - progression) > 0.004f;
+    const bool change = nouveauTexte || e2 != etat || std::abs (d - progression) > 0.004f;
 
-    libelle = t;
     etat = e2;
     progression = d;
 

@@ -39,5 +39,7 @@ public:
     bool survol = false;
 
 private:
+    int texteMontre = -1;   // which text `libelle` holds, so that it is built only when it changes
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoutonAuto)
 };

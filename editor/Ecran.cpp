@@ -5,6 +5,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cfloat>
 
 namespace
@@ -32,6 +33,18 @@ bool dansTrace (juce::Rectangle<float> p, juce::Point<float> point)
 {
     return point.x >= p.getX() && point.x < p.getRight() && point.y >= p.getY() && point.y < p.getBottom();
 }
+
+/** The crossover parameter whose value handle k shows. The handles show the crossovers
+    sorted, while a host's generic controls may leave the raw values in any order. */
+int parametreDe (const multibande::Reglages& r, int k)
+{
+    float v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = std::isnan (r.coupes[i]) ? multibande::COUPES_DEFAUT[i] : r.coupes[i];
+    int ordre[3] = { 0, 1, 2 };
+    std::stable_sort (ordre, ordre + 3, [&v] (int a, int b) { return v[a] < v[b]; });
+    return ordre[k];
+}
 } // namespace
 
 MultibandeEditor::Ecran::Ecran (MultibandeProcessor& p,
@@ -55,7 +68,12 @@ MultibandeEditor::Ecran::Ecran (MultibandeProcessor& p,
         "clique dans une bande pour la régler."));
 }
 
-MultibandeEditor::Ecran::~Ecran() = default;
+MultibandeEditor::Ecran::~Ecran()
+{
+    // A window closed mid-drag must not leave the host with a gesture that never ends.
+    if (parametreSaisi >= 0)
+        attaches[parametreSaisi]->endGesture();
+}
 
 void MultibandeEditor::Ecran::resized()
 {
@@ -91,12 +109,14 @@ int MultibandeEditor::Ecran::coupureSous (juce::Point<float> p) const
     return candidate;
 }
 
-void MultibandeEditor::Ecran::mouseMove (const juce::MouseEvent& e)
+void MultibandeEditor::Ecran::mouseMove (const juce::MouseEvent& e) { survoler (e.position); }
+
+void MultibandeEditor::Ecran::survoler (juce::Point<float> position)
 {
-    const int k = coupureSous (e.position);
+    const int k = coupureSous (position);
     if (k >= 0)
         setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
-    else if (dansTrace (zoneTrace, e.position))
+    else if (dansTrace (zoneTrace, position))
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
     else
         setMouseCursor (juce::MouseCursor::NormalCursor);
@@ -122,7 +142,8 @@ void MultibandeEditor::Ecran::mouseDown (const juce::MouseEvent& e)
     coupureSaisie = coupureSous (e.position);
     if (coupureSaisie >= 0)
     {
-        attaches[coupureSaisie]->beginGesture();
+        parametreSaisi = parametreDe (processeur.reglagesActuels(), coupureSaisie);
+        attaches[parametreSaisi]->beginGesture();
         return;
     }
     if (! dansTrace (zoneTrace, e.position) || choisirBande == nullptr)
@@ -135,7 +156,7 @@ void MultibandeEditor::Ecran::mouseDown (const juce::MouseEvent& e)
 
 void MultibandeEditor::Ecran::mouseDrag (const juce::MouseEvent& e)
 {
-    if (coupureSaisie < 0)
+    if (coupureSaisie < 0 || parametreSaisi < 0)
         return;
     const int k = coupureSaisie;
 
@@ -145,20 +166,26 @@ void MultibandeEditor::Ecran::mouseDrag (const juce::MouseEvent& e)
     const float f = ecran::frequenceA ((e.position.x - zoneTrace.getX()) / zoneTrace.getWidth());
     const double v = std::round (f < bas ? bas : std::min (plafond, (double) f));
 
-    if (! dejaA (coupe (processeur, k), (float) v))
-        attaches[k]->setValueAsPartOfGesture ((float) v);
+    if (! dejaA (coupe (processeur, parametreSaisi), (float) v))
+        attaches[parametreSaisi]->setValueAsPartOfGesture ((float) v);
 }
 
 void MultibandeEditor::Ecran::mouseUp (const juce::MouseEvent&)
 {
-    if (coupureSaisie >= 0)
-        attaches[coupureSaisie]->endGesture();
+    if (parametreSaisi >= 0)
+        attaches[parametreSaisi]->endGesture();
     coupureSaisie = -1;
+    parametreSaisi = -1;
 }
 
 void MultibandeEditor::Ecran::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    // The handle goes back to its own starting place, through the parameter it shows.
     const int k = coupureSous (e.position);
-    if (k >= 0 && ! dejaA (coupe (processeur, k), multibande::COUPES_DEFAUT[k]))
-        attaches[k]->setValueAsCompleteGesture (multibande::COUPES_DEFAUT[k]);
+    if (k < 0)
+        return;
+    const int i = parametreDe (processeur.reglagesActuels(), k);
+    if (! dejaA (coupe (processeur, i), multibande::COUPES_DEFAUT[k]))
+        attaches[i]->setValueAsCompleteGesture (multibande::COUPES_DEFAUT[k]);
+    survoler (e.position);   // the handle may have moved away from the mouse
 }

@@ -5,15 +5,17 @@
     draggable crossover handles, the band headers, the legend, the delta banner
     and the idle hint.
 
-    The editor's timer fills the spectrum levels and keeps its repaint state in
-    the public members below; the display paints them and owns the response
-    cache of the gain curve. Every paint takes a fresh settings snapshot.
-    Painting is in EcranTrace.cpp, construction and the mouse in Ecran.cpp.
+    The editor's timer calls `avancer` on every tick, which analyses the output
+    into the spectrum levels and repaints what changed; the display paints them
+    and owns the response cache of the gain curve. Every paint takes a fresh
+    settings snapshot. Painting is in EcranTrace.cpp, the timer's steps in
+    EcranSpectre.cpp, construction and the mouse in Ecran.cpp.
 
     Fil : message
     Temps réel : non
 */
 
+#include "editor/Calque.h"
 #include "editor/PluginEditor.h"
 #include "engine/Reglages.h"
 
@@ -59,10 +61,12 @@ inline std::array<float, 5> bords (juce::Rectangle<float> p, const std::array<do
     return { p.getX(), abscisse (p, coupes[0]), abscisse (p, coupes[1]), abscisse (p, coupes[2]), p.getRight() };
 }
 
-/** Strip of band b between its edges, rounded field by field (the clip of its spectrum and curve). */
+/** Strip of band b from its rounded left edge to the next rounded edge (the clip of its spectrum
+    and curve): neighbouring strips share their edge, so no column is left out or drawn twice. */
 inline juce::Rectangle<int> bandeEntiere (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
 {
-    return { nint (e[(size_t) b]), nint (p.getY()), nint (e[(size_t) b + 1] - e[(size_t) b]), nint (p.getHeight()) };
+    const int gauche = nint (e[(size_t) b]);
+    return { gauche, nint (p.getY()), nint (e[(size_t) b + 1]) - gauche, nint (p.getHeight()) };
 }
 
 /** The crossover handles: line x, whether the pill is raised to clear the previous one, pill centre y. */
@@ -122,12 +126,15 @@ public:
     std::function<void (int)> choisirBande;
     std::unique_ptr<juce::ParameterAttachment> attaches[3];
 
-    // Spectrum analysis of the editor's timer.
-    juce::dsp::FFT fft { 12 };
+    /** One tick of the editor's timer: notes whether what the display shows changed,
+        analyses new output audio into the spectrum levels (or lets them fall while no
+        audio comes), and repaints what changed. */
+    void avancer();
+
+    // The spectrum: its analysis window and work buffer, and the levels painted.
     std::vector<float> hann;
     std::vector<float> tamponFft;
     std::vector<float> niveauxSpectre;   // dB per plot column, −96 at the floor
-    std::vector<float> colonnes;         // the timer's new column levels before smoothing
 
     // Gain-curve response cache, rebuilt by paint when its key changes.
     std::vector<std::complex<double>> reponses[4];
@@ -136,20 +143,45 @@ public:
     double cleFrequence = 0.0;
     double cleCoupes[3] = { 0.0, 0.0, 0.0 };
 
-    // Timer state.
-    int dernierePosition = -1;
-    int toursSansSon = 0;
-
     int coupureSurvolee = -1;
     int coupureSaisie = -1;
-
-    // Timer state: what was last compared for its repaint decision.
-    float reductionsVues[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    multibande::Reglages reglagesVus;
+    int parametreSaisi = -1;   // the crossover parameter (0..2) the grabbed handle shows
 
     juce::Rectangle<float> zoneTrace;
 
+    /** Paints what lies beneath the display, in the parent's coordinates (the editor's
+        background). Once given, the display is opaque and keeps it in its cached decor. */
+    std::function<void (juce::Graphics&)> peindreDessous;
+
 private:
+    Calque decor { true };
+
+    // Timer state: the transform, the new column levels before smoothing, the ring position
+    // last analysed, and what was last compared for the repaint decision.
+    juce::dsp::FFT fft { 12 };
+    std::vector<float> colonnes;
+    int dernierePosition = -1;
+    int toursSansSon = 0;
+    float reductionsVues[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    multibande::Reglages reglagesVus;
+
+    /** The newest 4096 output samples, windowed, as one level in dB per plot column. */
+    void analyserSpectre (int position);
+
+    void majReponses (const multibande::Reglages&, double fs, const std::array<double, 3>& coupes);
+    void dessinerDecor (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, int choisie) const;
+    void dessinerParBande (juce::Graphics&, const std::array<float, 5>& bords, const std::vector<float>& ys,
+                           float base, const juce::PathStrokeType&,
+                           const std::function<void (juce::Graphics&, int)>& teinteRemplissage,
+                           const std::function<juce::Colour (int)>& teinteLigne) const;
+    bool dessinerSpectre (juce::Graphics&, const std::array<float, 5>& bords) const;
+    void dessinerCourbe (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords) const;
+    void dessinerPoignees (juce::Graphics&, const std::array<double, 3>& coupes) const;
+    void dessinerEncarts (juce::Graphics&, const multibande::Reglages&, bool signal) const;
+
+    /** Hover index and cursor for the mouse at p. */
+    void survoler (juce::Point<float> p);
+
     void dessinerEntetes (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, int choisie) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Ecran)

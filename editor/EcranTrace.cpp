@@ -1,6 +1,7 @@
-// The display's painting: band zones, scales, the spectrum coloured band by band,
-// the live gain curve with its response cache, the crossover handles, the band
-// headers, the legend, the delta banner and the idle hint.
+// The display's painting, layer by layer: the cached decor (panel, band zones, scales,
+// legend), the spectrum coloured band by band, the live gain curve with its response
+// cache, the solo dimming, the crossover handles, the band headers, the delta banner
+// and the idle hint.
 
 #include "editor/Ecran.h"
 
@@ -71,6 +72,84 @@ void encart (juce::Graphics& g, juce::Rectangle<float> boite, float coin, juce::
 
 void MultibandeEditor::Ecran::paint (juce::Graphics& g)
 {
+    const auto r = processeur.reglagesActuels();
+    const double fs = ecran::frequence (processeur);
+    const auto coupes = multibande::bornerCoupes (r.coupes, fs);
+    majReponses (r, fs, coupes);
+
+    const int choisie = lireBande != nullptr ? lireBande() : 0;
+    const auto e = ecran::bords (zoneTrace, coupes);
+
+    // What changes only with the crossovers, the selected band or the split mode is one
+    // cached layer; it holds what lies beneath the display, which is then opaque.
+    if (peindreDessous != nullptr)
+    {
+        decor.dessiner (g, getWidth(), getHeight(),
+                        { (double) choisie, (double) r.phase, coupes[0], coupes[1], coupes[2],
+                          (double) (paletteActuelle == &CLAIR) },
+                        [&] (juce::Graphics& gc)
+                        {
+                            {
+                                juce::Graphics::ScopedSaveState etat (gc);
+                                gc.setOrigin (-getPosition());
+                                peindreDessous (gc);
+                            }
+                            dessinerDecor (gc, r, e, choisie);
+                        });
+    }
+    else
+    {
+        dessinerDecor (g, r, e, choisie);
+    }
+
+    const bool signal = dessinerSpectre (g, e);
+    dessinerCourbe (g, r, e);
+
+    // Bands left out of a solo are dimmed.
+    bool solo = false;
+    for (const auto& bande : r.bandes)
+        solo = solo || bande.solo;
+    if (solo)
+    {
+        g.setColour (paletteActuelle->ecranBas.withAlpha ((juce::uint8) 0x9e));
+        for (int b = 0; b < 4; ++b)
+            if (! r.bandes[b].solo)
+                g.fillRect (juce::Rectangle<float> (e[(size_t) b], zoneTrace.getY(), e[(size_t) b + 1] - e[(size_t) b], zoneTrace.getHeight()));
+    }
+
+    dessinerPoignees (g, coupes);
+    dessinerEntetes (g, r, e, choisie);
+    dessinerEncarts (g, r, signal);
+}
+
+void MultibandeEditor::Ecran::majReponses (const multibande::Reglages& r, double fs, const std::array<double, 3>& coupes)
+{
+    // Recomputed only when the width, the mode, the rate or a crossover moved.
+    const auto p = zoneTrace;
+    const auto n = (int) niveauxSpectre.size();
+    if (cleColonnes == n && clePhase == r.phase && cleFrequence == fs && cleCoupes[0] == coupes[0]
+        && cleCoupes[1] == coupes[1] && cleCoupes[2] == coupes[2])
+        return;
+
+    for (auto& reponse : reponses)
+        reponse.resize ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (((float) i + p.getX() + 0.5f) - p.getX()) / p.getWidth();
+        const double f = ecran::frequenceA (t);
+        for (int b = 0; b < 4; ++b)
+            reponses[b][(size_t) i] = multibande::reponseBande (b, f, coupes.data(), fs, r.phase);
+    }
+    cleColonnes = n;
+    clePhase = r.phase;
+    cleFrequence = fs;
+    for (int k = 0; k < 3; ++k)
+        cleCoupes[k] = coupes[(size_t) k];
+}
+
+void MultibandeEditor::Ecran::dessinerDecor (juce::Graphics& g, const multibande::Reglages& r,
+                                             const std::array<float, 5>& e, int choisie) const
+{
     const auto& pal = *paletteActuelle;
     const float w = (float) getWidth(), h = (float) getHeight();
     const auto p = zoneTrace;
@@ -81,43 +160,10 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
     g.setColour (pal.bordure);
     g.drawRoundedRectangle (cadreArrondi (*this), 10.0f, 1.0f);
 
-    const auto r = processeur.reglagesActuels();
-    const double fs = ecran::frequence (processeur);
-    const auto coupes = multibande::bornerCoupes (r.coupes, fs);
-
-    // Band responses of the gain curve: recomputed only when the width, mode, rate or crossovers moved.
-    const auto n = (int) niveauxSpectre.size();
-    if (! (cleColonnes == n && clePhase == r.phase && cleFrequence == fs && cleCoupes[0] == coupes[0]
-           && cleCoupes[1] == coupes[1] && cleCoupes[2] == coupes[2]))
-    {
-        for (auto& reponse : reponses)
-            reponse.resize ((size_t) n);
-        for (int i = 0; i < n; ++i)
-        {
-            const float t = (((float) i + p.getX() + 0.5f) - p.getX()) / p.getWidth();
-            const double f = ecran::frequenceA (t);
-            for (int b = 0; b < 4; ++b)
-                reponses[b][(size_t) i] = multibande::reponseBande (b, f, coupes.data(), fs, r.phase);
-        }
-        cleColonnes = n;
-        clePhase = r.phase;
-        cleFrequence = fs;
-        for (int k = 0; k < 3; ++k)
-            cleCoupes[k] = coupes[(size_t) k];
-    }
-
-    const int choisie = lireBande != nullptr ? lireBande() : 0;
-    bool solo = false;
-    for (const auto& bande : r.bandes)
-        solo = solo || bande.solo;
-
-    const auto e = ecran::bords (p, coupes);
-    auto bande = [&] (int b) { return juce::Rectangle<float> (e[(size_t) b], p.getY(), e[(size_t) b + 1] - e[(size_t) b], p.getHeight()); };
-
     for (int b = 0; b < 4; ++b)
     {
         g.setColour (pal.bandes[b].withAlpha ((juce::uint8) (b == choisie ? 0x13 : 0x05)));
-        g.fillRect (bande (b));
+        g.fillRect (juce::Rectangle<float> (e[(size_t) b], p.getY(), e[(size_t) b + 1] - e[(size_t) b], p.getHeight()));
     }
 
     // Frequency grid and scales.
@@ -156,96 +202,144 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, true);
     }
 
-    // Spectrum, one point per column, coloured by clipping to each band's strip.
-    bool signal = false;
-    if (! niveauxSpectre.empty())
+    // Legend and split mode, above the plot (nothing else is drawn there).
+    const juce::Rectangle<float> rangee (16.0f, 10.0f, w - 32.0f, 16.0f);
+    auto reste = rangee;
+    entreeLegende (g, reste, pal.spectre, juce::String::fromUTF8 ("le son qui sort"), false);
+    entreeLegende (g, reste, pal.courbeGain,
+                   juce::String::fromUTF8 ("le gain de chaque bande, en direct (il s'enfonce de la réduction)"), true);
+    g.setColour (pal.texteDiscret);
+    g.setFont (police (11.0f, false));
+    g.drawText (juce::String::fromUTF8 (r.phase == 1 ? "séparation Linear Phase" : "séparation Zero Latency"),
+                rangee, juce::Justification::centredRight, true);
+}
+
+/** A curve given by one y per plot column, filled down (or up) to the line y = `base`
+    and outlined, each band's part in its own colours, clipped to the band's strip.
+    Each band gets the shapes of its own columns and three beyond each side: inside the
+    strip they fill and stroke exactly as the shapes of the whole curve, at a quarter of
+    the cost of building the whole ones four times. */
+void MultibandeEditor::Ecran::dessinerParBande (juce::Graphics& g, const std::array<float, 5>& e,
+                                                const std::vector<float>& ys, float base,
+                                                const juce::PathStrokeType& trait,
+                                                const std::function<void (juce::Graphics&, int)>& teinteRemplissage,
+                                                const std::function<juce::Colour (int)>& teinteLigne) const
+{
+    const auto p = zoneTrace;
+    const int n = (int) ys.size();
+    const float echelle = g.getInternalContext().getPhysicalPixelScaleFactor();
+    for (int b = 0; b < 4; ++b)
     {
-        juce::Path remplissage, contour;
-        remplissage.startNewSubPath (p.getX(), p.getBottom());
-        for (size_t i = 0; i < niveauxSpectre.size(); ++i)
+        const auto bande = ecran::bandeEntiere (p, e, b);
+        const int debut = std::max (0, (int) std::floor ((float) bande.getX() - p.getX()) - 3);
+        const int fin = std::min (n - 1, (int) std::ceil ((float) bande.getRight() - p.getX()) + 3);
+        if (bande.isEmpty() || debut > fin)
+            continue;
+
+        juce::Path remplissage, ligne, contour;
+        remplissage.startNewSubPath (p.getX() + (float) debut, base);
+        for (int i = debut; i <= fin; ++i)
         {
-            const float v = niveauxSpectre[i];
-            const juce::Point<float> point (p.getX() + (float) i, ordonneeSpectre (p, v));
+            const juce::Point<float> point (p.getX() + (float) i, ys[(size_t) i]);
             remplissage.lineTo (point);
-            if (i == 0)
-                contour.startNewSubPath (point);
-            else
-                contour.lineTo (point);
-            signal = signal || v > -90.0f;
-        }
-        remplissage.lineTo (p.getRight(), p.getBottom());
-        remplissage.closeSubPath();
-
-        const juce::PathStrokeType trait (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-        for (int b = 0; b < 4; ++b)
-        {
-            juce::Graphics::ScopedSaveState etat (g);
-            g.reduceClipRegion (ecran::bandeEntiere (p, e, b));
-            g.setGradientFill (juce::ColourGradient (pal.bandes[b].withAlpha ((juce::uint8) 0x4c), 0.0f, p.getY() + 0.3f * p.getHeight(),
-                                                     pal.bandes[b].withAlpha ((juce::uint8) 0x08), 0.0f, p.getBottom(), false));
-            g.fillPath (remplissage);
-            g.setColour (pal.bandes[b].withAlpha ((juce::uint8) 0x8c).interpolatedWith (pal.spectre, 0.35f));
-            g.strokePath (contour, trait);
-        }
-    }
-
-    // Live gain curve: the four band responses weighted by what each band applies now.
-    if (! reponses[0].empty())
-    {
-        const double mouille = juce::jlimit (0.0, 1.0, (double) r.mix / 100.0);
-        double poids[4];
-        for (int b = 0; b < 4; ++b)
-        {
-            const auto& reglage = r.bandes[b];
-            const double m = reglage.bypass ? 0.0 : std::pow (10.0, (double) (reglage.gain - affichage.reduction[b]) / 20.0) - 1.0;
-            const double s = (! solo || reglage.solo) ? 1.0 : 0.0;
-            poids[b] = s * (1.0 + mouille * m);
-        }
-
-        const float zero = p.getY() + 0.25f * p.getHeight();
-        juce::Path remplissage, ligne;
-        remplissage.startNewSubPath (p.getX(), zero);
-        for (size_t i = 0; i < reponses[0].size(); ++i)
-        {
-            const auto total = poids[0] * reponses[0][i] + poids[1] * reponses[1][i] + poids[2] * reponses[2][i] + poids[3] * reponses[3][i];
-            const double gain = 20.0 * std::log10 (std::max (1.0e-6, std::abs (total)));
-            const juce::Point<float> point (p.getX() + (float) i, ordonneeGain (p, (float) gain));
-            remplissage.lineTo (point);
-            if (i == 0)
+            if (i == debut)
                 ligne.startNewSubPath (point);
             else
                 ligne.lineTo (point);
         }
-        remplissage.lineTo (p.getRight(), zero);
+        remplissage.lineTo (fin == n - 1 ? p.getRight() : p.getX() + (float) fin, base);
         remplissage.closeSubPath();
+        trait.createStrokedPath (contour, ligne, {}, echelle);
 
-        const juce::PathStrokeType trait (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-        for (int b = 0; b < 4; ++b)
-        {
-            juce::Graphics::ScopedSaveState etat (g);
-            g.reduceClipRegion (ecran::bandeEntiere (p, e, b));
-            g.setColour (pal.bandes[b].withAlpha ((juce::uint8) 0x57));
-            g.fillPath (remplissage);
-            g.setColour (pal.bandes[b].interpolatedWith (pal.contraste, 0.55f));
-            g.strokePath (ligne, trait);
-        }
+        juce::Graphics::ScopedSaveState etat (g);
+        g.reduceClipRegion (bande);
+        teinteRemplissage (g, b);
+        g.fillPath (remplissage);
+        g.setColour (teinteLigne (b));
+        g.fillPath (contour);
     }
+}
 
-    if (solo)
+bool MultibandeEditor::Ecran::dessinerSpectre (juce::Graphics& g, const std::array<float, 5>& e) const
+{
+    // One point per column, coloured band by band.
+    if (niveauxSpectre.empty())
+        return false;
+
+    const auto& pal = *paletteActuelle;
+    const auto p = zoneTrace;
+    bool signal = false;
+    std::vector<float> ys (niveauxSpectre.size());
+    for (size_t i = 0; i < niveauxSpectre.size(); ++i)
     {
-        g.setColour (pal.ecranBas.withAlpha ((juce::uint8) 0x9e));
-        for (int b = 0; b < 4; ++b)
-            if (! r.bandes[b].solo)
-                g.fillRect (bande (b));
+        ys[i] = ordonneeSpectre (p, niveauxSpectre[i]);
+        signal = signal || niveauxSpectre[i] > -90.0f;
     }
 
-    // Crossover handles.
+    dessinerParBande (g, e, ys, p.getBottom(),
+                      juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
+                      [&] (juce::Graphics& gb, int b)
+                      {
+                          gb.setGradientFill (juce::ColourGradient (pal.bandes[b].withAlpha ((juce::uint8) 0x4c), 0.0f, p.getY() + 0.3f * p.getHeight(),
+                                                                    pal.bandes[b].withAlpha ((juce::uint8) 0x08), 0.0f, p.getBottom(), false));
+                      },
+                      [&] (int b) { return pal.bandes[b].withAlpha ((juce::uint8) 0x8c).interpolatedWith (pal.spectre, 0.35f); });
+    return signal;
+}
+
+void MultibandeEditor::Ecran::dessinerCourbe (juce::Graphics& g, const multibande::Reglages& r,
+                                              const std::array<float, 5>& e) const
+{
+    // Live gain curve: the four band responses weighted by what each band applies now.
+    if (reponses[0].empty())
+        return;
+
+    const auto& pal = *paletteActuelle;
+    const auto p = zoneTrace;
+    bool solo = false;
+    for (const auto& bande : r.bandes)
+        solo = solo || bande.solo;
+
+    const double mouille = juce::jlimit (0.0, 1.0, (double) r.mix / 100.0);
+    double poids[4];
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto& reglage = r.bandes[b];
+        const double m = reglage.bypass ? 0.0 : std::pow (10.0, (double) (reglage.gain - affichage.reduction[b]) / 20.0) - 1.0;
+        const double s = (! solo || reglage.solo) ? 1.0 : 0.0;
+        poids[b] = s * (1.0 + mouille * m);
+    }
+
+    std::vector<float> ys (reponses[0].size());
+    for (size_t i = 0; i < ys.size(); ++i)
+    {
+        const auto total = poids[0] * reponses[0][i] + poids[1] * reponses[1][i] + poids[2] * reponses[2][i] + poids[3] * reponses[3][i];
+        const double gain = 20.0 * std::log10 (std::max (1.0e-6, std::abs (total)));
+        ys[i] = ordonneeGain (p, (float) gain);
+    }
+
+    dessinerParBande (g, e, ys, p.getY() + 0.25f * p.getHeight(),
+                      juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+                      [&] (juce::Graphics& gb, int b) { gb.setColour (pal.bandes[b].withAlpha ((juce::uint8) 0x57)); },
+                      [&] (int b) { return pal.bandes[b].interpolatedWith (pal.contraste, 0.55f); });
+}
+
+void MultibandeEditor::Ecran::dessinerPoignees (juce::Graphics& g, const std::array<double, 3>& coupes) const
+{
+    const auto& pal = *paletteActuelle;
+    const auto p = zoneTrace;
     const ecran::Poignees poignees (p, coupes);
     const float tirets[] = { 4.0f, 3.0f };
     for (int k = 0; k < 3; ++k)
     {
         const bool actif = k == coupureSurvolee || k == coupureSaisie;
         const float x = poignees.x[k], yc = poignees.centre[k];
+
+        // Clipped to the handle: each dash and rounded box is rasterised over the clip's
+        // height, so a tight clip saves work and changes no pixel.
+        juce::Graphics::ScopedSaveState etat (g);
+        g.reduceClipRegion (juce::Rectangle<float> (x - 34.0f, p.getY() - 2.0f, 68.0f, yc + 12.0f - (p.getY() - 2.0f))
+                                .getSmallestIntegerContainer());
         g.setColour (pal.accent.withAlpha ((juce::uint8) (actif ? 0xf2 : 0x8c)));
         g.drawDashedLine ({ x, p.getY(), x, yc - 10.5f }, tirets, 2, actif ? 1.6f : 1.1f);
 
@@ -257,20 +351,12 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
         g.setFont (chasse (10.5f, true));
         g.drawText (hertz (coupes[(size_t) k]), poignees.pilule (k), juce::Justification::centred, true);
     }
+}
 
-    dessinerEntetes (g, r, e, choisie);
-
-    // Legend and split mode, above the plot.
-    const juce::Rectangle<float> rangee (16.0f, 10.0f, w - 32.0f, 16.0f);
-    auto reste = rangee;
-    entreeLegende (g, reste, pal.spectre, juce::String::fromUTF8 ("le son qui sort"), false);
-    entreeLegende (g, reste, pal.courbeGain,
-                   juce::String::fromUTF8 ("le gain de chaque bande, en direct (il s'enfonce de la réduction)"), true);
-    g.setColour (pal.texteDiscret);
-    g.setFont (police (11.0f, false));
-    g.drawText (juce::String::fromUTF8 (r.phase == 1 ? "séparation Linear Phase" : "séparation Zero Latency"),
-                rangee, juce::Justification::centredRight, true);
-
+void MultibandeEditor::Ecran::dessinerEncarts (juce::Graphics& g, const multibande::Reglages& r, bool signal) const
+{
+    const auto& pal = *paletteActuelle;
+    const auto p = zoneTrace;
     if (r.delta)
     {
         const juce::String texte ("DELTA : tu n'entends que ce que la compression retire");
@@ -307,6 +393,8 @@ void MultibandeEditor::Ecran::dessinerEntetes (juce::Graphics& g, const multiban
 
         const float hx = (e[(size_t) b] + e[(size_t) b + 1]) / 2.0f - hw / 2.0f, hy = p.getY() + 6.0f;
         const auto couleur = pal.bandes[b];
+        juce::Graphics::ScopedSaveState etat (g);   // clipped to the header, as the handles
+        g.reduceClipRegion (juce::Rectangle<float> (hx - 2.0f, hy - 2.0f, hw + 4.0f, 38.0f).getSmallestIntegerContainer());
         g.setColour (pal.ecranHaut.withAlpha ((juce::uint8) 0xf0));
         g.fillRoundedRectangle (hx, hy, hw, 34.0f, 6.0f);
 

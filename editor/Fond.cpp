@@ -13,6 +13,47 @@ const std::size_t taille = (std::size_t) ressources::decorclair_jpgSize;
 
 namespace velquor::decor
 {
+namespace
+{
+bool memes (const std::vector<Forme>& a, const std::vector<Forme>& b)
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const Forme& f, const Forme& g)
+    {
+        return f.x == g.x && f.y == g.y && f.largeur == g.largeur && f.hauteur == g.hauteur && f.rayon == g.rayon;
+    });
+}
+
+/** The last render of the process, shared by the editors opened one after another: a
+    reopened window shows at once instead of scaling and blurring again. Message thread
+    only; released when JUCE shuts down, before the static objects go. */
+struct RenduPartage : private juce::DeletedAtShutdown
+{
+    ~RenduPartage() override { clearSingletonInstance(); }
+
+    juce::Image trouver (const void* d, const std::vector<Forme>& f, int pw, int ph) const
+    {
+        if (rendu.isValid() && d == donnees && rendu.getWidth() == pw && rendu.getHeight() == ph && memes (f, formes))
+            return rendu;
+        return {};
+    }
+
+    void garder (const void* d, const std::vector<Forme>& f, const juce::Image& image)
+    {
+        donnees = d;
+        formes = f;
+        rendu = image;
+    }
+
+    const void* donnees = nullptr;
+    std::vector<Forme> formes;
+    juce::Image rendu;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (RenduPartage)
+};
+
+JUCE_IMPLEMENT_SINGLETON (RenduPartage)
+} // namespace
+
 Fond::Fond (const void* d, std::size_t t)
     : donnees (d), taille (t)
 {
@@ -33,11 +74,16 @@ void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
         return;
 
     if (! rendu.isValid() || rendu.getWidth() != pw || rendu.getHeight() != ph)
+        rendu = RenduPartage::getInstance()->trouver (donnees, formes, pw, ph);
+
+    if (! rendu.isValid())
     {
         if (! texture.isValid() && donnees != nullptr && taille > 0)
             texture = juce::ImageCache::getFromMemory (donnees, (int) taille);
 
-        rendu = juce::Image (juce::Image::ARGB, pw, ph, false, juce::NativeImageType());
+        // Cleared: the scaled texture leaves its last column slightly transparent, and what
+        // showed through there was whatever the memory held, different from window to window.
+        rendu = juce::Image (juce::Image::ARGB, pw, ph, true, juce::NativeImageType());
         juce::Graphics gr (rendu);
 
         if (texture.isValid())
@@ -69,6 +115,10 @@ void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
             p.addRoundedRectangle (f.x, f.y, f.largeur, f.hauteur, f.rayon, f.rayon, true, true, true, true);
             ombre.drawForPath (gr, p);
         }
+
+        // Shared only once complete: nothing draws into a render after this.
+        if (texture.isValid())
+            RenduPartage::getInstance()->garder (donnees, formes, rendu);
     }
 
     const int rw = rendu.getWidth(), rh = rendu.getHeight();

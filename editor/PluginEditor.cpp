@@ -92,27 +92,6 @@ constexpr const char* ROLES[4] = {
     "l'air : cymbales, souffle, brillance",
 };
 
-bool differe (float a, float b) { return ! (a == b); }   // NaN always differs
-
-/** The inputs of the spectrum display that a repaint must follow. */
-bool entreesEcranChangees (const multibande::Reglages& a, const multibande::Reglages& b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (differe (a.coupes[i], b.coupes[i]))
-            return true;
-
-    for (int i = 0; i < 4; ++i)
-        if (differe (a.bandes[i].gain, b.bandes[i].gain) || a.bandes[i].solo != b.bandes[i].solo
-            || a.bandes[i].bypass != b.bandes[i].bypass)
-            return true;
-
-    return a.phase != b.phase || a.delta != b.delta || differe (a.mix, b.mix);
-}
-
-constexpr int TAILLE_ANNEAU = MultibandeProcessor::TAILLE_ANNEAU;
-constexpr int TAILLE_ANALYSE = 4096;
-constexpr float PLANCHER_SPECTRE = -96.0f;
-constexpr float CHUTE_SPECTRE = 1.2f;
 } // namespace
 
 //==============================================================================
@@ -130,6 +109,8 @@ MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
                                          bandeChoisie = juce::jlimit (0, 3, n);
                                          majBande();
                                      });
+    ecran->peindreDessous = [this] (juce::Graphics& g) { peindreFond (g); };
+    ecran->setOpaque (true);
     addAndMakeVisible (*ecran);
 
     auto& arbre = processeur.parametres;
@@ -209,6 +190,7 @@ MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
     addAndMakeVisible (*boutonAuto);
 
     arrierePlan = std::make_unique<velquor::decor::Fond>();
+    setOpaque (true);   // the background covers the whole window: nothing beneath needs painting
 
     setSize (1040, 712);
 
@@ -317,15 +299,39 @@ void MultibandeEditor::resized()
                                       forme (piluleZero->getBounds(), piluleZero->getHeight() * 0.5f),
                                       forme (piluleLineaire->getBounds(), piluleLineaire->getHeight() * 0.5f) });
     }
+    cadre.invalider();
 }
 
 //==============================================================================
 void MultibandeEditor::paint (juce::Graphics& g)
 {
+    peindreCadre (g);
+    dessinerInfo (g);
+}
+
+std::vector<double> MultibandeEditor::cleCadre() const
+{
+    // The frame changes only with the selected band and the crossovers shown on the band line.
+    const auto coupes = multibande::bornerCoupes (processeur.reglagesActuels().coupes, processeur.getSampleRate());
+    return { (double) bandeChoisie, coupes[0], coupes[1], coupes[2], (double) (paletteActuelle == &CLAIR) };
+}
+
+void MultibandeEditor::peindreCadre (juce::Graphics& g)
+{
+    cadre.dessiner (g, getWidth(), getHeight(), cleCadre(), [this] (juce::Graphics& gc) { dessinerCadre (gc); });
+}
+
+void MultibandeEditor::peindreFond (juce::Graphics& g)
+{
     if (paletteActuelle == &CLAIR && arrierePlan != nullptr)
         arrierePlan->dessiner (g, getWidth(), getHeight());
     else
         g.fillAll (paletteActuelle->fond);
+}
+
+void MultibandeEditor::dessinerCadre (juce::Graphics& g)
+{
+    peindreFond (g);
 
     // The header and the information line stand on the dark part of the texture.
     const Palette& tete = paletteActuelle == &CLAIR ? SOMBRE : *paletteActuelle;
@@ -341,8 +347,14 @@ void MultibandeEditor::paint (juce::Graphics& g)
                 zoneEntete.getHeight(), juce::Justification::centredLeft, false);
 
     dessinerFacade (g);
+}
 
-    // Information line.
+void MultibandeEditor::dessinerInfo (juce::Graphics& g) const
+{
+    if (! g.clipRegionIntersects (ligneInfo))   // the meters' repaints every tick lie elsewhere
+        return;
+
+    const Palette& tete = paletteActuelle == &CLAIR ? SOMBRE : *paletteActuelle;
     const double fs = processeur.getSampleRate();
     const int latence = processeur.phase != nullptr && processeur.phase->load() > 0.5f
                             ? processeur.moteur.lineaire.latence
@@ -486,70 +498,6 @@ void MultibandeEditor::dessinerFacade (juce::Graphics& g) const
                       ligneBande.getHeight(), juce::Justification::centredLeft, 1, 0.85f);
 }
 
-//==============================================================================
-namespace
-{
-/** The newest 4096 output samples, windowed, as one level in dB per plot column. */
-void analyserSpectre (MultibandeEditor::Ecran& ecran, const MultibandeProcessor& processeur, int position)
-{
-    auto& tampon = ecran.tamponFft;
-    const int debut = (position + TAILLE_ANALYSE) & (TAILLE_ANNEAU - 1);
-    for (int i = 0; i < TAILLE_ANALYSE; ++i)
-        tampon[(size_t) i] = processeur.anneauSortie[(debut + i) & (TAILLE_ANNEAU - 1)].load (std::memory_order_relaxed)
-                             * ecran.hann[(size_t) i];
-    std::fill (tampon.begin() + TAILLE_ANALYSE, tampon.end(), 0.0f);
-
-    ecran.fft.performFrequencyOnlyForwardTransform (tampon.data(), false);
-
-    const double fs = ecran::frequence (processeur);
-    auto& niveaux = ecran.niveauxSpectre;
-    auto& colonnes = ecran.colonnes;
-    const size_t n = niveaux.size();
-    colonnes.resize (n);
-
-    const float x = ecran.zoneTrace.getX();
-    const float w = ecran.zoneTrace.getWidth();
-    const auto bord = [x, w] (size_t j) { return w > 0.0f ? ((x + (float) j) - x) / w : 0.0f; };
-    const float* X = tampon.data();
-
-    for (size_t j = 0; j < n; ++j)
-    {
-        const double f0 = ecran::frequenceA (bord (j));
-        const double f1 = ecran::frequenceA (bord (j + 1));
-        const double k0 = f0 * TAILLE_ANALYSE / fs;
-        const double k1 = f1 * TAILLE_ANALYSE / fs;
-        double m = 0.0;
-
-        if (k1 - k0 < 1.0)
-        {
-            const double q = juce::jlimit (1.0, 2046.0, std::sqrt (f0 * f1) * TAILLE_ANALYSE / fs);
-            const int i = (int) q;
-            const double t = q - i;
-            m = std::sqrt ((1.0 - t) * X[i] * X[i] + t * X[i + 1] * X[i + 1]);
-        }
-        else
-        {
-            const int a = juce::jlimit (1, 2047, (int) std::floor (k0));
-            int b = std::max (1, (int) std::ceil (k1));
-            if (b >= a)
-            {
-                b = std::max (a, std::min (b, 2047));
-                m = *std::max_element (X + a, X + b + 1);
-            }
-        }
-
-        colonnes[j] = std::max (PLANCHER_SPECTRE, (float) (20.0 * std::log10 (m / 1024.0 + 0.000000001)));
-    }
-
-    for (size_t j = 0; j < n; ++j)
-    {
-        const float v = 0.25f * colonnes[j == 0 ? j : j - 1] + 0.5f * colonnes[j]
-                        + 0.25f * colonnes[j + 1 < n ? j + 1 : n - 1];
-        niveaux[j] = std::max (niveaux[j] - CHUTE_SPECTRE, v);
-    }
-}
-} // namespace
-
 void MultibandeEditor::timerCallback()
 {
     // 1. The system appearance, about once a second (the follower calls back only on a change).
@@ -588,49 +536,16 @@ void MultibandeEditor::timerCallback()
             compteurs = true;
     }
 
-    // 4. Did what the display shows change?
-    const auto reglages = processeur.reglagesActuels();
-    bool entrees = entreesEcranChangees (reglages, ecran->reglagesVus);
-    if (! entrees)
-        for (int b = 0; b < 4; ++b)
-            if (std::abs (affichage.reduction[b] - ecran->reductionsVues[b]) > 0.001f)
-                entrees = true;
-    ecran->reglagesVus = reglages;
-    std::copy (std::begin (affichage.reduction), std::end (affichage.reduction), std::begin (ecran->reductionsVues));
+    // 4, 5. The display: did what it shows change, and the spectrum of the new audio.
+    ecran->avancer();
 
-    // 5. Spectrum: analyse new audio, or let the display fall after three silent ticks.
-    const int position = processeur.positionAnneau.load (std::memory_order_acquire);
-    if (position == ecran->dernierePosition)
-    {
-        bool baisse = false;
-        if (ecran->toursSansSon++ >= 3)
-        {
-            for (auto& v : ecran->niveauxSpectre)
-            {
-                if (v > PLANCHER_SPECTRE)
-                {
-                    v = std::max (PLANCHER_SPECTRE, v - CHUTE_SPECTRE);
-                    baisse = true;
-                }
-            }
-        }
-        if (entrees || baisse)
-            ecran->repaint();
-    }
-    else
-    {
-        ecran->dernierePosition = position;
-        ecran->toursSansSon = 0;
-        analyserSpectre (*ecran, processeur, position);
-        ecran->repaint();
-    }
-
-    // 6.
+    // 6. The chips, and the meter right of its static scale: its first 16 px would reach
+    // into the switches beside it and repaint them every tick for nothing.
     if (compteurs)
     {
         for (auto& puce : puces)
             puce->repaint();
-        vumetre->repaint();
+        vumetre->repaint (vumetre->getLocalBounds().withTrimmedLeft (16));
     }
 
     // 7.

@@ -14,12 +14,14 @@
     Temps réel : non
 */
 
+#include "editor/Calque.h"
 #include "editor/Theme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 class MultibandeProcessor;
 
@@ -87,8 +89,24 @@ public:
     std::unique_ptr<velquor::decor::Fond> arrierePlan;
 
 private:
+    /** The background over the whole editor: the decor, or the palette's plain colour. */
+    void peindreFond (juce::Graphics&);
+
+    /** Everything of `paint` but the information line: background, header, panel and band line. */
+    void dessinerCadre (juce::Graphics&);
+
+    /** The cached frame, repainted first when its key changed; and that key: the selected
+        band, the crossovers of the band line, the palette. */
+    void peindreCadre (juce::Graphics&);
+    std::vector<double> cleCadre() const;
+
     /** The control panel and the band line (part of `paint`). */
     void dessinerFacade (juce::Graphics&) const;
+
+    /** The information line under the panel (part of `paint`). */
+    void dessinerInfo (juce::Graphics&) const;
+
+    Calque cadre { true };   // what `dessinerCadre` paints, kept until the band, the crossovers or the scale change
 
     /** Re-applies the light look: palette, tooltip colours, repaint. */
     void appliquerApparence();

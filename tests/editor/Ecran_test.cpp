@@ -43,9 +43,18 @@ struct EcranOuvert : ::testing::Test
 
     void TearDown() override
     {
+        fermer();
         processeur.removeListener (&gestes);
+    }
+
+    void fermer()
+    {
+        if (editeur == nullptr)
+            return;
         processeur.editorBeingDeleted (editeur);
         delete editeur;
+        editeur = nullptr;
+        ecran = nullptr;
     }
 
     static float x (double f) { return PX + PW * (float) std::log (f / 20.0) / 6.9077554f; }
@@ -183,6 +192,89 @@ TEST_F (EcranOuvert, DoubleClicRemetLaCoupureDeDepartEnUnGeste)
 
     ecran->mouseDoubleClick (souris (x (300), 150.0f, 2));   // not on a handle
     EXPECT_EQ (gestes.debuts, 1);
+}
+
+TEST_F (EcranOuvert, ChaquePoigneeRegleLaCoupureQuElleMontre)
+{
+    // A host's generic controls can leave the raw crossovers in any order; handle k shows
+    // the k-th after sorting, and its drags and double-clicks act on that parameter.
+    const float pilule = PY + PH - 16.0f;
+    struct Cas { float a, b, c; int poignee; const char* id; float montree, vers; };
+    const Cas cas[] = {
+        { 5000.0f, 800.0f, 120.0f, 0, "coupe3", 120.0f, 150.0f },
+        { 5000.0f, 800.0f, 120.0f, 1, "coupe2", 800.0f, 1000.0f },
+        { 5000.0f, 800.0f, 120.0f, 2, "coupe1", 5000.0f, 7000.0f },
+        { 800.0f, 120.0f, 5000.0f, 0, "coupe2", 120.0f, 60.0f },
+        { 120.0f, 800.0f, 5000.0f, 1, "coupe2", 800.0f, 600.0f },   // in order: as before
+    };
+    for (const auto& c : cas)
+    {
+        coupes (c.a, c.b, c.c);
+        ecran->mouseDown (souris (x (c.montree), pilule));
+        for (const float f : { (c.montree + c.vers) / 2.0f, c.vers })
+        {
+            ecran->mouseDrag (souris (x (f), pilule));
+            EXPECT_NEAR (valeur (c.id), f, 1.0f) << c.id << " " << f;
+            EXPECT_EQ (ecran->coupureSous ({ x (f), pilule }), c.poignee) << "the handle follows the mouse";
+        }
+        ecran->mouseUp (souris (x (c.vers), pilule));
+        float autres = 0.0f;
+        for (const char* id : { "coupe1", "coupe2", "coupe3" })
+            if (juce::String (id) != c.id)
+                autres += valeur (id);
+        EXPECT_EQ (autres, c.a + c.b + c.c - c.montree) << "only " << c.id << " moves";
+
+        // A double-click puts the handle back at its own starting place, through the same parameter.
+        ecran->mouseDoubleClick (souris (x (c.vers), pilule, 2));
+        EXPECT_EQ (valeur (c.id), multibande::COUPES_DEFAUT[c.poignee]) << c.id;
+    }
+    EXPECT_EQ (gestes.debuts, gestes.fins);
+}
+
+TEST_F (EcranOuvert, FermerPendantUnGlissementTermineLeGeste)
+{
+    coupes (5000.0f, 800.0f, 120.0f);
+    ecran->mouseDown (souris (x (120), 150.0f));
+    ecran->mouseDrag (souris (x (200), 150.0f));
+    ASSERT_EQ (gestes.debuts, 1);
+    EXPECT_EQ (gestes.fins, 0);
+
+    fermer();   // the host closes the window mid-drag
+    EXPECT_EQ (gestes.fins, 1);
+}
+
+TEST_F (EcranOuvert, LeSurvolSuitUnePoigneeQuiSEnVa)
+{
+    poser ("coupe2", 2000.0f);
+    ecran->mouseMove (souris (x (2000), 150.0f));
+    EXPECT_EQ (ecran->coupureSurvolee, 1);
+
+    ecran->mouseDoubleClick (souris (x (2000), 150.0f, 2));   // the handle goes back to 800 Hz
+    EXPECT_EQ (ecran->coupureSurvolee, -1);
+    EXPECT_TRUE (ecran->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+TEST (BandesDuTrace, ChaqueColonneAppartientAUneSeuleBande)
+{
+    const auto p = ecran::zoneTrace (1008.0f, 296.0f);
+    const std::array<double, 3> cas[] = {
+        { 120.0, 800.0, 5000.0 },
+        { 1567.0, 3469.0, 8023.0 },   // left a white slit at column 842 when x and width were rounded apart
+        { 30.0, 45.0, 67.5 },
+        { 7111.0, 10667.0, 16000.0 },
+        { 33.3, 211.7, 1234.5 },
+    };
+    for (const auto& coupes : cas)
+    {
+        const auto e = ecran::bords (p, multibande::bornerCoupes (coupes.data(), 48000.0));
+        for (int colonne = (int) p.getX(); colonne < (int) p.getRight(); ++colonne)
+        {
+            int bandes = 0;
+            for (int b = 0; b < 4; ++b)
+                bandes += ecran::bandeEntiere (p, e, b).contains (colonne, (int) p.getCentreY()) ? 1 : 0;
+            ASSERT_EQ (bandes, 1) << "column " << colonne << " with " << coupes[0] << " / " << coupes[1] << " / " << coupes[2];
+        }
+    }
 }
 
 TEST_F (EcranOuvert, UnClicDansLeTraceChoisitLaBandeSousLaSouris)

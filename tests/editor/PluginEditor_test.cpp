@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -97,6 +99,53 @@ TEST_F (FenetreOuverte, ChaqueControleASonInfobulle)
     EXPECT_TRUE (editeur->boutons[1][4]->getTooltip().contains (u ("perdu \xe2\x80\x94 ou")));
     EXPECT_TRUE (editeur->boutons[1][3]->getTooltip().endsWith (u ("pas de \xc2\xab pompage \xc2\xbb.")));
     EXPECT_TRUE (editeur->piluleLineaire->getTooltip().contains ("Latence de 85 ms"));
+}
+
+TEST_F (FenetreOuverte, LaFenetreDesInfobullesTrouveCelleDeChaqueControle)
+{
+    // JUCE's tooltip window asks only the component under the mouse: at each control's
+    // centre that component must carry the control's text (the knobs' slider included).
+    std::vector<std::pair<juce::Component*, int>> controles;   // control, band to show (-1: always shown)
+    for (auto* c : std::initializer_list<juce::Component*> { editeur->ecran.get(), editeur->vumetre.get(),
+                                                             editeur->sortie.get(), editeur->mix.get(),
+                                                             editeur->delta.get(), editeur->piluleZero.get(),
+                                                             editeur->piluleLineaire.get(), editeur->boutonAuto.get() })
+        controles.push_back ({ c, -1 });
+    for (int b = 0; b < 4; ++b)
+    {
+        controles.push_back ({ editeur->puces[b].get(), -1 });
+        for (auto& bouton : editeur->boutons[b])
+            controles.push_back ({ bouton.get(), b });
+        controles.push_back ({ editeur->solos[b].get(), b });
+        controles.push_back ({ editeur->bypass[b].get(), b });
+    }
+
+    for (auto* enfant : editeur->getChildren())
+    {
+        if (dynamic_cast<juce::SettableTooltipClient*> (enfant) != nullptr)
+        {
+            EXPECT_TRUE (std::any_of (controles.begin(), controles.end(), [enfant] (auto& c) { return c.first == enfant; }))
+                << "a control with a tooltip is missing from the table: " << enfant->getBounds().toString();
+        }
+    }
+
+    editeur->setVisible (true);   // the host shows it; hidden components take no mouse
+    for (const auto& [controle, bande] : controles)
+    {
+        if (bande >= 0)
+        {
+            editeur->bandeChoisie = bande;
+            editeur->majBande();
+        }
+        const auto texte = dynamic_cast<juce::SettableTooltipClient&> (*controle).getTooltip();
+        const auto centre = controle->getBounds().getCentre();
+        auto* sous = editeur->getComponentAt (centre);
+        ASSERT_NE (sous, nullptr) << centre.toString();
+        auto* client = dynamic_cast<juce::TooltipClient*> (sous);
+        ASSERT_NE (client, nullptr) << centre.toString();
+        EXPECT_FALSE (texte.isEmpty());
+        EXPECT_EQ (client->getTooltip(), texte) << centre.toString();
+    }
 }
 
 TEST_F (FenetreOuverte, UnePuceOuLEcranChoisitLaBandeBornee)
@@ -295,7 +344,8 @@ TEST_F (FenetreOuverte, PeintLaFacadeClaireEtSauveUnApercu)
     EXPECT_GE (facade.getGreen(), 0xf0);
     EXPECT_GE (facade.getBlue(), 0xf0);
 
-    juce::File png ("/work/apercu-editeur.png");
+    // A preview to look at, beside the test program in the build tree.
+    const auto png = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("apercu-editeur.png");
     png.deleteFile();
     juce::FileOutputStream sortie (png);
     if (sortie.openedOk())
@@ -335,6 +385,67 @@ TEST_F (FenetreOuverte, LeMessageAutoSeLitEnAmbreSeulementApresUnEchec)
     processeur.reglageAuto.etat.store (velquor::autoreglage::Auto::repos);
     EXPECT_EQ (compter (ambre), 0);
     EXPECT_GT (compter (accent), 0);   // the "AUTO" tag
+}
+
+TEST (Editeur, SOuvreA1040Sur712)
+{
+    MultibandeProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> editeur (p.createEditorIfNeeded());
+    ASSERT_NE (editeur, nullptr);
+    EXPECT_EQ (editeur->getWidth(), 1040);
+    EXPECT_EQ (editeur->getHeight(), 712);
+    const auto image = editeur->createComponentSnapshot (editeur->getLocalBounds());
+    EXPECT_EQ (image.getWidth(), 1040);
+    p.editorBeingDeleted (editeur.get());
+}
+
+TEST (Editeur, SesCalquesNeMontrentRienDePerime)
+{
+    // The frame, the display's decor and the knobs are kept as images between paints: after
+    // changes to everything they show, the window must look like one opened afresh.
+    MultibandeProcessor p;
+    const auto poser = [&p] (const char* id, float v)
+    {
+        auto* parametre = p.parametres.getParameter (id);
+        parametre->setValueNotifyingHost (parametre->convertTo0to1 (v));
+    };
+    const auto ouvrir = [&p] { return std::unique_ptr<MultibandeEditor> (dynamic_cast<MultibandeEditor*> (p.createEditorIfNeeded())); };
+    const auto images = [] (MultibandeEditor& e)
+    {
+        return std::make_pair (e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f),
+                               e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f));
+    };
+
+    auto ancien = ouvrir();
+    images (*ancien);
+    poser ("coupe2", 2000.0f);
+    poser ("phase", 1.0f);
+    poser ("seuil2", -20.0f);
+    poser ("sortie", 3.0f);
+    images (*ancien);
+    ancien->puces[1]->auClic();   // then the band alone, after a paint of everything else
+    const auto avant = images (*ancien);
+    p.editorBeingDeleted (ancien.get());
+    ancien.reset();
+
+    auto nouveau = ouvrir();
+    nouveau->puces[1]->auClic();
+    const auto apres = images (*nouveau);
+    p.editorBeingDeleted (nouveau.get());
+
+    for (const auto& [a, b] : { std::make_pair (avant.first, apres.first), std::make_pair (avant.second, apres.second) })
+    {
+        int differents = 0;
+        juce::Rectangle<int> zone;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                {
+                    ++differents;
+                    zone = zone.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : zone.getUnion ({ x, y, 1, 1 });
+                }
+        EXPECT_EQ (differents, 0) << "at " << a.getWidth() << " px wide, in " << zone.toString();
+    }
 }
 
 TEST (Editeur, UnNouvelEditeurRepartDeLaBandeZero)

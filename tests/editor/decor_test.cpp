@@ -200,3 +200,32 @@ TEST (Fond, TextureIllisibleEtTailleNulle)
     EXPECT_FALSE (vide.rendu.isValid());
     EXPECT_EQ (image.getPixelAt (5, 5).getAlpha(), 0);
 }
+
+TEST (Fond, UnDecorRouvertReprendLeRenduDuPrecedent)
+{
+    // A window opened again renders nothing: the last render of the process is shared
+    // while the texture, the shapes and the physical size are the same.
+    const std::vector<velquor::decor::Forme> formes { { 16.0f, 56.0f, 1008.0f, 296.0f, 10.0f } };
+    const void* premier = nullptr;
+    {
+        velquor::decor::Fond fond;
+        fond.changerFormes (formes);
+        peindre (fond, 1040, 712, 2.0f);
+        premier = fond.rendu.getPixelData();
+    }
+
+    velquor::decor::Fond rouvert;
+    rouvert.changerFormes (formes);
+    peindre (rouvert, 1040, 712, 2.0f);
+    EXPECT_EQ (rouvert.rendu.getPixelData(), premier);
+
+    velquor::decor::Fond autreTaille;
+    autreTaille.changerFormes (formes);
+    peindre (autreTaille, 1040, 712, 1.0f);
+    EXPECT_NE (autreTaille.rendu.getPixelData(), premier);
+
+    velquor::decor::Fond autresFormes;
+    autresFormes.changerFormes ({ { 16.0f, 56.0f, 1008.0f, 290.0f, 10.0f } });
+    peindre (autresFormes, 1040, 712, 2.0f);
+    EXPECT_NE (autresFormes.rendu.getPixelData(), premier);
+}

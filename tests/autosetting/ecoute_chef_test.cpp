@@ -187,6 +187,48 @@ TEST_F (EcouteChefTest, SeulLaDerniereDemandePendantLeCalculCompte)
     EXPECT_EQ (statut(), "{\"n\": 3, \"fini\": true, \"resultat\": {\"pour\": 3}}");
 }
 
+TEST_F (EcouteChefTest, UneDemandeVenueAvantLeDepartDuCalculNePrendPasLaMesureDAvant)
+{
+    // The worker starts late, as a busy system may start it: request 8 comes in between.
+    std::atomic<bool> libere { false };
+    chef.reglageAuto.demarrerFil = [&libere] (std::function<void()> travail)
+    {
+        return std::thread ([&libere, travail]
+        {
+            while (! libere.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            travail();
+        });
+    };
+    chef.demande (requete (7), proc.arbre);
+    nourrir (chef.reglageAuto, 6000);
+    ASSERT_TRUE (attendre ([&] { return etatAuto() == Auto::calcul; }));
+    chef.demande (requete (8), proc.arbre);
+    libere = true;
+
+    // What was measured is request 7's audio: stale, so request 8 starts listening afresh.
+    ASSERT_TRUE (attendre ([&] { return etatAuto() == Auto::ecoute; }));
+    EXPECT_EQ (appels.load(), 1);
+    EXPECT_EQ (demandeVue["n"], juce::var (7));
+    EXPECT_EQ (statut(), "{\"n\": 8, \"fini\": false, \"phase\": \"ecoute\", \"progression\": 0.0}");
+}
+
+TEST_F (EcouteChefTest, LeStatutSeLitPendantQueLHotePrepare)
+{
+    // Shows its fault under ThreadSanitizer: the recording's length is read while a prepare resizes it.
+    chef.demande (requete (4), proc.arbre);
+    std::atomic<bool> fin { false };
+    std::thread mesures ([&]
+    {
+        while (! fin.load())
+            EXPECT_TRUE (chef.etat().isObject());
+    });
+    for (int i = 0; i < 200; ++i)
+        chef.reglageAuto.preparer (i % 2 == 0 ? 2000.0 : 1000.0, 2);
+    fin = true;
+    mesures.join();
+}
+
 TEST (EcouteChefMesure, LObjetDeMesureReprendLeResultatEtLesBandes)
 {
     multibande::AnalyseAuto a;

@@ -231,6 +231,8 @@ TEST (ChefFautif, UneEnteteDeTropNAlloueRienEtLeMembreRevient)
     }
 
     if (pointeNeuve && avant > 0)
+    {
         EXPECT_LT (pointeMemoire() - avant, 64ll << 20);
+    }
 }
 } // namespace

@@ -302,9 +302,13 @@ TEST (AnalyserAuto, UnusableRecordingsGiveTheInitialRecord)
     auto nulle = silence (2, 1.0);
     auto effacee = musique (1.0);
     effacee.clear();
-    auto nonNombres = silence (1, 1.0);
+    auto nonNombres = silence (1, 1.0), infinis = silence (2, 1.0);
     for (int j = 0; j < nonNombres.getNumSamples(); ++j)
+    {
         nonNombres.setSample (0, j, std::numeric_limits<float>::quiet_NaN());
+        for (int ch = 0; ch < 2; ++ch)
+            infinis.setSample (ch, j, (j % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity());
+    }
     const juce::AudioBuffer<float> vide (2, 0), sansCanal (0, 48000);
     auto son = musique (1.0);
 
@@ -319,6 +323,7 @@ TEST (AnalyserAuto, UnusableRecordingsGiveTheInitialRecord)
         { "rate 0", &son, 0.0 },             { "negative rate", &son, -48000.0 },
         { "rate not a number", &son, pasNombre },  { "all zero", &nulle, fs48 },
         { "cleared", &effacee, fs48 },       { "all NaN", &nonNombres, fs48 },
+        { "all infinite", &infinis, fs48 },
     };
     for (const auto& c : cas)
     {
@@ -354,23 +359,27 @@ TEST (AnalyserAuto, FiftyDecibelsDownIsTheEdge)
 TEST (AnalyserAuto, NonNumbersAndHugeSamplesCountAsZeroForTheFilters)
 {
     const auto original = musique();
-    auto zeros = original, nonNombres = original, enormes = original;
+    auto zeros = original, nonNombres = original, enormes = original, infinis = original;
     for (int j : { 1000, 50000, 100001 })
         for (int ch = 0; ch < 2; ++ch)
         {
             zeros.setSample (ch, j, 0.0f);
             nonNombres.setSample (ch, j, std::numeric_limits<float>::quiet_NaN());
             enormes.setSample (ch, j, ch == 0 ? 2.0e6f : -2.0e6f);
+            infinis.setSample (ch, j, ch == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
         }
     const auto z = multibande::analyserAuto (zeros, fs48, coupesDefaut);
     const auto n = multibande::analyserAuto (nonNombres, fs48, coupesDefaut);
     const auto e = multibande::analyserAuto (enormes, fs48, coupesDefaut);
+    const auto i = multibande::analyserAuto (infinis, fs48, coupesDefaut);
 
     for (int k = 0; k < 4; ++k)
         attendreCoherente (z, k);
     attendreEgales (n, z);
     attendreEgales (e, z);
+    attendreEgales (i, z);
     EXPECT_EQ (n.creteEntree, z.creteEntree);
+    EXPECT_EQ (i.creteEntree, z.creteEntree); // the peak of the finite samples: always a number
     EXPECT_NEAR (e.creteEntree, 20.0 * std::log10 (2.0e6), 1e-4); // the peak itself is what it is
 }
 
@@ -406,6 +415,27 @@ TEST (AnalyserAuto, CrossoversAreConditionedLikeTheEngine)
     attendreEgales (a, multibande::analyserAuto (son, fs48, ecartees));
     // The split really moved: the 300 Hz tone now lies in the top band.
     EXPECT_NE (a.bandes[3].seuil, multibande::analyserAuto (son, fs48, coupesDefaut).bandes[3].seuil);
+}
+
+TEST (AnalyserAuto, UnSinusStableNeDebordeDansAucuneBandeQuelleQueSoitSaPhase)
+{
+    // The recording starts mid-playback, the filters at rest: that step must not read as a peak.
+    for (const double f : { 50.0, 200.0, 1000.0, 3000.0, 8000.0, 12000.0 })
+        for (const double phase : { 0.0, 0.5 * pi, 0.8 * pi })
+        {
+            auto son = silence (2, 3.0);
+            for (int j = 0; j < son.getNumSamples(); ++j)
+                for (int ch = 0; ch < 2; ++ch)
+                    son.setSample (ch, j, (float) (0.5 * std::sin (2.0 * pi * f * j / fs48 + phase)));
+            const auto a = multibande::analyserAuto (son, fs48, coupesDefaut);
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_LT (a.bandes[k].ecart, 1.0) << f << " Hz, phase " << phase << ", band " << k;
+                EXPECT_FALSE (a.bandes[k].deborde) << f << " Hz, phase " << phase << ", band " << k;
+            }
+            // The peak is the recording's own, untouched by the fade.
+            EXPECT_EQ (a.creteEntree, (double) (20.0f * std::log10 (son.getMagnitude (0, son.getNumSamples()))));
+        }
 }
 
 TEST (AnalyserAuto, SteadySineHoldsItsPeaksByTwoDecibels)

@@ -62,6 +62,13 @@ void Membre::demarrer()
     startThread (juce::Thread::Priority::low);
 }
 
+void Membre::reglerAttentes (int sondageMs, int rechercheMs)
+{
+    periodeSondageMs = sondageMs;
+    pauseRechercheMs = rechercheMs;
+    notify();
+}
+
 void Membre::envoyer (const juce::var& message)
 {
     const std::lock_guard<std::mutex> garde (verrou);

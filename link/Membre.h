@@ -120,9 +120,9 @@ public:
     juce::String derniersParametres;
     std::atomic<bool> connecte { false };
 
-    /** Wait between two parameter polls while connected, and between two searches; tests shorten them. */
-    std::atomic<int> periodeSondageMs { 250 };
-    std::atomic<int> pauseRechercheMs { 2000 };
+    /** Sets the wait between two parameter polls while connected (250 ms) and between two
+        searches (2000 ms), and cuts the wait under way short; tests shorten them. */
+    void reglerAttentes (int sondageMs, int rechercheMs);
 
 private:
     void run() override;
@@ -135,6 +135,9 @@ private:
     void constaterCoupure();
     /** Writes and sends one frame; `verrou` must be held. A failed send ends the connection. */
     void ecrireTrame (const juce::var& message);
+
+    std::atomic<int> periodeSondageMs { 250 };
+    std::atomic<int> pauseRechercheMs { 2000 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Membre)
 };

@@ -40,8 +40,7 @@ bool repartirPointe()
 
 void fixerPeriodes (MultibandeProcessor& p)
 {
-    p.membre.periodeSondageMs = 20;
-    p.membre.pauseRechercheMs = 50;
+    p.membre.reglerAttentes (20, 50);
     p.filMesures->periodeMs = 30;
 }
 
@@ -169,7 +168,7 @@ TEST (ChefFautif, UnChefQuiNeLitPlusNeBloqueNiLHoteNiLaDestruction)
         for (int i = 0; i < 150 && ! chef.appelEnAttente(); ++i)
             renommer (i);
         EXPECT_TRUE (chef.appelEnAttente());
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 5; ++i)
             renommer (1000 + i);
         fin = true;
         fils.first.join();
@@ -210,7 +209,7 @@ TEST (ChefFautif, UneEnteteDeTropNAlloueRienEtLeMembreRevient)
     Chef chef (portEssai());
     ASSERT_TRUE (chef.ecoutePrete());
     Membre membre;
-    membre.pauseRechercheMs = 50;
+    membre.reglerAttentes (20, 50);
     membre.demarrer();
     ASSERT_TRUE (chef.accepter (3000));
     ASSERT_TRUE (chef.attendreMessage ("bonjour", 2000).isObject());

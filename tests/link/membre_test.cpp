@@ -88,6 +88,7 @@ struct MembreEspion
 
     MembreEspion()
     {
+        membre.reglerAttentes (20, 50);
         membre.logiciel = juce::String::fromUTF8 ("Hôte d'essai");
         membre.reglerBrut = [this] (const juce::String& i, float v) { appels.push_back ({ "brut", i.toStdString(), v }); };
         membre.reglerValeur = [this] (const juce::String& i, float v) { appels.push_back ({ "valeur", i.toStdString(), v }); };
@@ -176,6 +177,7 @@ TEST (Bonjour, LaListeNestRenvoyeeQueQuandSonTexteChange)
     Chef chef (portEssai());
     std::atomic<int> valeur { 1 };
     Membre membre;
+    membre.reglerAttentes (20, 50);
     membre.listeParametres = [&valeur] {
         return juce::var (juce::Array<juce::var> { velquor::reseau::objet ({ { "id", "x" }, { "brut", valeur.load() } }) });
     };
@@ -186,7 +188,7 @@ TEST (Bonjour, LaListeNestRenvoyeeQueQuandSonTexteChange)
     EXPECT_EQ (bonjour["parametres"][0]["brut"], juce::var (1));
 
     std::string rien;
-    EXPECT_FALSE (chef.lireTrame (rien, 800)) << rien; // unchanged: never re-sent
+    EXPECT_FALSE (chef.lireTrame (rien, 200)) << rien; // unchanged: polled ten times, never re-sent
 
     valeur = 2;
     const double debut = maintenantMs();
@@ -195,7 +197,7 @@ TEST (Bonjour, LaListeNestRenvoyeeQueQuandSonTexteChange)
     EXPECT_EQ (cles (parametres), "type,parametres");
     EXPECT_EQ (parametres["parametres"][0]["brut"], juce::var (2));
 
-    EXPECT_FALSE (chef.lireTrame (rien, 800)) << rien;
+    EXPECT_FALSE (chef.lireTrame (rien, 200)) << rien;
 }
 
 TEST_F (Lien, ReglerVaAuBonSetterEtLeResteAuGestionnaire)

@@ -121,7 +121,7 @@ void attendreEgales (AnalyseAuto const& a, AnalyseAuto const& b, double toleranc
 // ---------------------------------------------------------------------------------------------
 // Detection set-up
 
-TEST (DetectionAuto, HoldsTruePeakAndCrossoversAt48k)
+TEST (DetectionAuto, CretesVraiesEtCoupesA48k)
 {
     struct Cas
     {
@@ -154,7 +154,7 @@ TEST (DetectionAuto, HoldsTruePeakAndCrossoversAt48k)
 // ---------------------------------------------------------------------------------------------
 // Gain-computer model
 
-TEST (SimulerReduction, SettlesOnTheSoftKneeCurve)
+TEST (SimulerReduction, SEtablitSurLaCourbeAGenouDoux)
 {
     struct Cas
     {
@@ -182,7 +182,7 @@ TEST (SimulerReduction, SettlesOnTheSoftKneeCurve)
     }
 }
 
-TEST (SimulerReduction, AttacksAndReleasesWithTheirOwnCoefficients)
+TEST (SimulerReduction, AttaqueEtRelacheAvecLeursPropresCoefficients)
 {
     std::vector<float> niveaux (4000, 0.0f);
     std::fill (niveaux.begin() + 2000, niveaux.end(), -100.0f);
@@ -209,7 +209,7 @@ TEST (SimulerReduction, AttacksAndReleasesWithTheirOwnCoefficients)
 // ---------------------------------------------------------------------------------------------
 // Held-peak reduction over 300 ms windows
 
-TEST (ReductionCretes, MedianOfTwentyWindowsOfSixSeconds)
+TEST (ReductionCretes, MedianeDeVingtFenetresSurSixSecondes)
 {
     // 6 s at 48 kHz: windows of 14400 samples starting at 0 .. 19 x 14400. Each window's
     // largest reduction is its number (1 to 20), placed on its last sample.
@@ -226,7 +226,7 @@ TEST (ReductionCretes, MedianOfTwentyWindowsOfSixSeconds)
     EXPECT_EQ (multibande::reductionCretes (trace, niveaux, fs48), 0.0);
 }
 
-TEST (ReductionCretes, ALastWindowCountsOnlyPastItsHalf)
+TEST (ReductionCretes, UneDerniereFenetreNeCompteQuAuDelaDeSaMoitie)
 {
     const int w = 14400;
     std::vector<float> trace ((size_t) (2 * w + w / 2), 1.0f);
@@ -248,7 +248,7 @@ TEST (ReductionCretes, ALastWindowCountsOnlyPastItsHalf)
 // ---------------------------------------------------------------------------------------------
 // Threshold search
 
-TEST (ChercherSeuil, EndsAreExactAndBisectionEndsOnATenth)
+TEST (ChercherSeuil, BornesExactesEtDichotomieArrondieAuDixieme)
 {
     struct Cas
     {
@@ -297,7 +297,7 @@ TEST (ChercherSeuil, EndsAreExactAndBisectionEndsOnATenth)
 // ---------------------------------------------------------------------------------------------
 // Whole analyses
 
-TEST (AnalyserAuto, UnusableRecordingsGiveTheInitialRecord)
+TEST (AnalyserAuto, UnEnregistrementInutilisableDonneLeReleveInitial)
 {
     auto nulle = silence (2, 1.0);
     auto effacee = musique (1.0);
@@ -335,7 +335,7 @@ TEST (AnalyserAuto, UnusableRecordingsGiveTheInitialRecord)
     }
 }
 
-TEST (AnalyserAuto, FiftyDecibelsDownIsTheEdge)
+TEST (AnalyserAuto, CinquanteDecibelsSousLePleinSontLaLimite)
 {
     // Just below: the peak is reported, the bands stay as they were.
     auto bas = silence (2, 3.0);
@@ -356,7 +356,7 @@ TEST (AnalyserAuto, FiftyDecibelsDownIsTheEdge)
     EXPECT_EQ (b.bandes[2].attaque, 15.0);
 }
 
-TEST (AnalyserAuto, NonNumbersAndHugeSamplesCountAsZeroForTheFilters)
+TEST (AnalyserAuto, NonNombresEtEchantillonsEnormesValentZeroPourLesFiltres)
 {
     const auto original = musique();
     auto zeros = original, nonNombres = original, enormes = original, infinis = original;
@@ -383,7 +383,7 @@ TEST (AnalyserAuto, NonNumbersAndHugeSamplesCountAsZeroForTheFilters)
     EXPECT_NEAR (e.creteEntree, 20.0 * std::log10 (2.0e6), 1e-4); // the peak itself is what it is
 }
 
-TEST (AnalyserAuto, StereoChannelsAreLinked)
+TEST (AnalyserAuto, LesCanauxStereoSontLies)
 {
     // Levels follow the louder channel and energies scale alike in every band, so a left
     // channel at half the right one decides as the right one alone (the energy sums only
@@ -404,7 +404,7 @@ TEST (AnalyserAuto, StereoChannelsAreLinked)
     attendreEgales (multibande::analyserAuto (trois, fs48, coupesDefaut), m, 1e-6);
 }
 
-TEST (AnalyserAuto, CrossoversAreConditionedLikeTheEngine)
+TEST (AnalyserAuto, CoupesConditionneesCommeDansLeMoteur)
 {
     const auto son = musique();
     const double avecNan[3] = { pasNombre, 800.0, 5000.0 };
@@ -438,7 +438,7 @@ TEST (AnalyserAuto, UnSinusStableNeDebordeDansAucuneBandeQuelleQueSoitSaPhase)
         }
 }
 
-TEST (AnalyserAuto, SteadySineHoldsItsPeaksByTwoDecibels)
+TEST (AnalyserAuto, UnSinusStableRetientSesCretesDeDeuxDecibels)
 {
     auto son = silence (2, 6.0);
     ajouterSinus (son, 2000.0, constante (0.5));
@@ -460,7 +460,7 @@ TEST (AnalyserAuto, SteadySineHoldsItsPeaksByTwoDecibels)
     attendreAbsente (a, 0); // 2 kHz is about 100 dB down below 120 Hz
 }
 
-TEST (AnalyserAuto, KickWithQuietHighs)
+TEST (AnalyserAuto, GrosseCaisseAvecDesAigusDiscrets)
 {
     auto son = silence (2, 6.0);
     for (int j = 0; j < son.getNumSamples(); ++j)
@@ -481,7 +481,7 @@ TEST (AnalyserAuto, KickWithQuietHighs)
     attendreAbsente (a, 3);
 }
 
-TEST (AnalyserAuto, BurstsWithALargeSpread)
+TEST (AnalyserAuto, RafalesAuGrandEcart)
 {
     // Both tones at -40 dBFS except half a second at -6 dBFS in the fourth second.
     auto son = silence (2, 6.0);
@@ -508,7 +508,7 @@ TEST (AnalyserAuto, BurstsWithALargeSpread)
     EXPECT_EQ (a.bandes[3].attaque, 2.0);
 }
 
-TEST (AnalyserAuto, SpreadTakesSixOneSecondWindows)
+TEST (AnalyserAuto, LEcartPrendSixFenetresDUneSeconde)
 {
     // A 60 Hz tone stepping up each second: -30, -28, -26, -24, -22, -18 dBFS.
     // Six windows: highest -18, median -25, spread 7. Dropping the last would give 4.
@@ -531,7 +531,7 @@ TEST (AnalyserAuto, SpreadTakesSixOneSecondWindows)
     EXPECT_EQ (c.bandes[0].attaque, 30.0);
 }
 
-TEST (AnalyserAuto, ReachesTheTopEndOnVeryLoudInput)
+TEST (AnalyserAuto, AtteintLeHautDeLaPlageSurUneEntreeTresForte)
 {
     // A band held 12 dB over full scale already gets its 2 dB at a threshold of 0 dB.
     auto son = silence (1, 3.0);

@@ -23,7 +23,7 @@ const juce::String MESURE = utf8 ("Mesuré pour le mix auto d'Elvorane.");
 
 juce::var requete (juce::var n) { return objet ({ { "type", "ecoute-chef" }, { "n", n } }); }
 
-class EcouteChefTest : public testing::Test
+class EcouteDuChef : public testing::Test
 {
 protected:
     void SetUp() override
@@ -59,7 +59,7 @@ protected:
     juce::var demandeVue;
 };
 
-TEST_F (EcouteChefTest, SansDemandeNumeroteeLeStatutEstVide)
+TEST_F (EcouteDuChef, SansDemandeNumeroteeLeStatutEstVide)
 {
     EXPECT_TRUE (chef.etat().isVoid());
 
@@ -79,7 +79,7 @@ TEST_F (EcouteChefTest, SansDemandeNumeroteeLeStatutEstVide)
     }
 }
 
-TEST_F (EcouteChefTest, UneMesureMeneDeLEcouteAuResultatSansToucherAuxParametres)
+TEST_F (EcouteDuChef, UneMesureMeneDeLEcouteAuResultatSansToucherAuxParametres)
 {
     chef.demande (requete (5), proc.arbre);
     EXPECT_EQ (chef.parametres, &proc.arbre);
@@ -104,7 +104,7 @@ TEST_F (EcouteChefTest, UneMesureMeneDeLEcouteAuResultatSansToucherAuxParametres
     EXPECT_TRUE (proc.journal.isEmpty());
 }
 
-TEST_F (EcouteChefTest, UneDemandePendantLEcouteRecommenceDuDebut)
+TEST_F (EcouteDuChef, UneDemandePendantLEcouteRecommenceDuDebut)
 {
     chef.demande (requete (1), proc.arbre);
     nourrir (chef.reglageAuto, 500);
@@ -117,7 +117,7 @@ TEST_F (EcouteChefTest, UneDemandePendantLEcouteRecommenceDuDebut)
     EXPECT_EQ (chef.n, 2);
 }
 
-TEST_F (EcouteChefTest, LesEchecsDonnentLaRaisonNue)
+TEST_F (EcouteDuChef, LesEchecsDonnentLaRaisonNue)
 {
     struct Cas { char const* nom; std::function<void()> preparer; juce::String erreur; };
     const Cas table[] {
@@ -153,7 +153,7 @@ TEST_F (EcouteChefTest, LesEchecsDonnentLaRaisonNue)
                utf8 ("{\"n\": 3, \"fini\": true, \"erreur\": \"le plugin n'est pas encore prêt : relance la lecture\"}"));
 }
 
-TEST_F (EcouteChefTest, SeulLaDerniereDemandePendantLeCalculCompte)
+TEST_F (EcouteDuChef, SeulLaDerniereDemandePendantLeCalculCompte)
 {
     std::atomic<bool> entre { false }, libere { false };
     chef.mesurer = [&] (juce::AudioBuffer<float> const&, double, juce::var const& demande)
@@ -187,7 +187,7 @@ TEST_F (EcouteChefTest, SeulLaDerniereDemandePendantLeCalculCompte)
     EXPECT_EQ (statut(), "{\"n\": 3, \"fini\": true, \"resultat\": {\"pour\": 3}}");
 }
 
-TEST_F (EcouteChefTest, UneDemandeVenueAvantLeDepartDuCalculNePrendPasLaMesureDAvant)
+TEST_F (EcouteDuChef, UneDemandeVenueAvantLeDepartDuCalculNePrendPasLaMesureDAvant)
 {
     // The worker starts late, as a busy system may start it: request 8 comes in between.
     std::atomic<bool> libere { false };
@@ -213,7 +213,7 @@ TEST_F (EcouteChefTest, UneDemandeVenueAvantLeDepartDuCalculNePrendPasLaMesureDA
     EXPECT_EQ (statut(), "{\"n\": 8, \"fini\": false, \"phase\": \"ecoute\", \"progression\": 0.0}");
 }
 
-TEST_F (EcouteChefTest, LeStatutSeLitPendantQueLHotePrepare)
+TEST_F (EcouteDuChef, LeStatutSeLitPendantQueLHotePrepare)
 {
     // Shows its fault under ThreadSanitizer: the recording's length is read while a prepare resizes it.
     chef.demande (requete (4), proc.arbre);

@@ -3,13 +3,15 @@
 /** This instance's side of the local link led by the analyser Elvorane: a thread
     that finds the leader on one of six consecutive loopback ports, greets it,
     keeps the leader's copy of the parameter list current and lets the rest of the
-    plug-in send messages. `Connexion` is the framed connection; the leader's
-    messages reach it on the message thread.
+    plug-in send messages. `Connexion` is the framed connection on a socket of
+    its own: its reader thread checks every frame, and the leader's messages reach
+    the setters on the message thread. No send waits on the leader for longer
+    than DELAI_ENVOI_MS, so no host call waits on `verrou` for longer than that.
 
     The processor owns one `Membre`, installs the four function members (each may
     stay empty) and starts the thread with `demarrer`.
 
-    Fil : lien (run), message (réception, construction, destruction), tous (envoyer)
+    Fil : lien (run), lecture (trames reçues), message (réception, construction, destruction), tous (envoyer)
     Temps réel : non
 */
 

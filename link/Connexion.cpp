@@ -20,16 +20,10 @@ namespace
     constexpr int SANS_SIGNAL = 0; // Apple: SO_NOSIGPIPE on the socket does it
     #endif
 
-    juce::uint32 lireMot (const unsigned char* octets) noexcept
-    {
-        return (juce::uint32) octets[0] | (juce::uint32) octets[1] << 8 | (juce::uint32) octets[2] << 16
-             | (juce::uint32) octets[3] << 24;
-    }
-
     void ecrireMot (unsigned char* octets, juce::uint32 mot) noexcept
     {
-        for (int i = 0; i < 4; ++i)
-            octets[i] = (unsigned char) (mot >> (8 * i));
+        const auto petitBoutiste = juce::ByteOrder::swapIfBigEndian (mot);
+        std::memcpy (octets, &petitBoutiste, 4);
     }
 
     // The framework's number reading of a var (a string by its leading number, true as 1,
@@ -139,8 +133,8 @@ void Membre::Connexion::run()
     {
         // Checked before anything is allocated: a foreign magic number or an outsize length
         // means the framing is lost, and the connection with it.
-        const auto longueur = lireMot (entete + 4);
-        if (lireMot (entete) != Membre::MAGIQUE || longueur > CHARGE_MAX)
+        const auto longueur = juce::ByteOrder::littleEndianInt (entete + 4);
+        if (juce::ByteOrder::littleEndianInt (entete) != Membre::MAGIQUE || longueur > CHARGE_MAX)
             break;
         if (longueur == 0)
             continue;

@@ -85,12 +85,17 @@ namespace
             a.energies[k].assign ((size_t) n, 0.0f);
         }
 
+        // The recording starts mid-playback while the filters start at rest: faded in over
+        // its first 50 ms, that step is not heard as a peak.
+        const long long fondu = (long long) std::round (0.05 * fs);
+
         for (int j = 0; j < n; ++j)
         {
+            const double poids = j < fondu ? 0.5 - 0.5 * std::cos (PI * (j + 0.5) / (double) fondu) : 1.0;
             double bandes[2][4] {}; // channel by channel, four bands each: the detector's stride is 4
             for (int ch = 0; ch < c; ++ch)
             {
-                arbre::separer (garderEntree (canaux[ch][j]), etats[ch], coefs, bandes[ch]);
+                arbre::separer (garderEntree (canaux[ch][j]) * poids, etats[ch], coefs, bandes[ch]);
             }
             for (int k = 0; k < 4; ++k)
             {
@@ -135,7 +140,8 @@ AnalyseAuto analyserAuto (juce::AudioBuffer<float> const& enregistrement, double
     float crete = 0.0f;
     for (int ch = 0; ch < c; ++ch)
         for (int j = 0; j < n; ++j)
-            crete = std::max (crete, std::abs (canaux[ch][j])); // a NaN sample leaves the peak as it is
+            if (std::isfinite (canaux[ch][j])) // so that the peak is always a number
+                crete = std::max (crete, std::abs (canaux[ch][j]));
     if (! (crete > 0.0f))
         return resultat;
     // In single precision, like the samples: the float nearest to -50 dBFS reads exactly -50.

@@ -44,6 +44,13 @@ void EcouteChef::relancer()
     // Stop the listening or leave the applied state first, so that the next click listens anew.
     if (e == Auto::ecoute || e == Auto::applique)
         reglageAuto.cliquer (*parametres);
+    {
+        // The measurement belongs to the request that started its listening, whatever
+        // arrives between the end of the recording and the worker's start.
+        std::lock_guard<std::mutex> garde (verrou);
+        nEcoute = n;
+        consigneEcoute = consigne;
+    }
     reglageAuto.cliquer (*parametres);
 }
 
@@ -69,8 +76,8 @@ Resultat EcouteChef::analyser (juce::AudioBuffer<float> const& enregistrement, d
     int q = 0;
     {
         std::lock_guard<std::mutex> garde (verrou);
-        demandee = consigne;
-        q = n;
+        demandee = consigneEcoute;
+        q = nEcoute;
     }
 
     juce::var v;
@@ -149,7 +156,12 @@ juce::var EcouteChef::etat() const
         return objet ({ { "n", numero }, { "fini", true }, { "erreur", raison } });
     }
 
-    const int longueur = reglageAuto.enregistrement.getNumSamples();
+    int longueur = 0;
+    {
+        // A prepare on the host's thread may resize the recording meanwhile.
+        std::lock_guard<std::mutex> garde (reglageAuto.verrou);
+        longueur = reglageAuto.enregistrement.getNumSamples();
+    }
     const float progression = longueur < 1 ? 0.0f : (float) reglageAuto.enregistres.load() / (float) longueur;
     return objet ({ { "n", numero },
                     { "fini", false },

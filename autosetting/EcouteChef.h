@@ -54,13 +54,17 @@ public:
     juce::var resultat;
     int n = 0;
     int nFini = 0;
+    /** Number and message of the request whose listening is under way or being measured:
+        noted on the message thread when that listening starts, read by the worker. */
+    int nEcoute = 0;
+    juce::var consigneEcoute;
     double instantDemande = 0.0;
     std::atomic<bool> enAttente { false };
     juce::AudioProcessorValueTreeState* parametres = nullptr;
     Auto reglageAuto;
 
 private:
-    /** Starts a new listening, or queues it while the controller computes. */
+    /** Starts a new listening for the current request, or queues it while the controller computes. */
     void relancer();
 
     JUCE_DECLARE_NON_COPYABLE (EcouteChef)

@@ -1,12 +1,31 @@
 #include "link/Membre.h"
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
 #include <cfloat>
+#include <cstring>
 #include <limits>
 
 namespace velquor::reseau
 {
 namespace
 {
+    constexpr int ATTENTE_LECTURE_MS = 100; // how soon the reader sees a stop request
+
+    #ifdef MSG_NOSIGNAL
+    constexpr int SANS_SIGNAL = MSG_NOSIGNAL; // Linux: a send to a reset peer fails with EPIPE instead
+    #else
+    constexpr int SANS_SIGNAL = 0; // Apple: SO_NOSIGPIPE on the socket does it
+    #endif
+
+    void ecrireMot (unsigned char* octets, juce::uint32 mot) noexcept
+    {
+        const auto petitBoutiste = juce::ByteOrder::swapIfBigEndian (mot);
+        std::memcpy (octets, &petitBoutiste, 4);
+    }
+
     // The framework's number reading of a var (a string by its leading number, true as 1,
     // anything else 0), narrowed to float without the undefined cast of an out-of-range double.
     float enFloat (const juce::var& v)
@@ -20,23 +39,161 @@ namespace
     }
 } // namespace
 
-Membre::Connexion::Connexion (Membre& proprietaire)
-    : juce::InterprocessConnection (proprietaire.surFilMessages, Membre::MAGIQUE),
-      membre (proprietaire)
+/** Lets queued deliveries reach the connection only while it exists. */
+struct Membre::Connexion::Relais
 {
+    std::mutex verrou;
+    Connexion* connexion = nullptr;
+};
+
+Membre::Connexion::Connexion (Membre& proprietaire)
+    : juce::Thread ("Lien Velquor lecture"),
+      membre (proprietaire),
+      relais (std::make_shared<Relais>())
+{
+    relais->connexion = this;
 }
 
 Membre::Connexion::~Connexion()
 {
-    // Before the base goes: no callback may reach a half-destroyed object.
-    disconnect();
+    // Shutting the socket down wakes the reader's wait at once; it never takes a lock of the member's.
+    signalThreadShouldExit();
+    if (socket.getRawSocketHandle() >= 0)
+        ::shutdown (socket.getRawSocketHandle(), SHUT_RDWR);
+    stopThread (2000);
+    {
+        const std::lock_guard<std::mutex> garde (relais->verrou);
+        relais->connexion = nullptr;
+    }
+    socket.close();
 }
 
-void Membre::Connexion::connectionMade() {}
+bool Membre::Connexion::connecter (const juce::String& hote, int port, int delaiMs)
+{
+    if (! socket.connect (hote, port, delaiMs))
+        return false;
+
+    const int fd = socket.getRawSocketHandle();
+    const timeval delai { 0, DELAI_ENVOI_MS * 1000 };
+    ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &delai, sizeof (delai));
+   #ifdef SO_NOSIGPIPE
+    const int oui = 1;
+    ::setsockopt (fd, SOL_SOCKET, SO_NOSIGPIPE, &oui, sizeof (oui));
+   #endif
+    return true;
+}
+
+void Membre::Connexion::lire()
+{
+    startThread (juce::Thread::Priority::low);
+}
+
+bool Membre::Connexion::envoyerTrame (const void* charge, size_t taille)
+{
+    if (taille > 0xffffffffu)
+        return false;
+
+    juce::MemoryBlock trame (taille + 8);
+    auto* octets = static_cast<unsigned char*> (trame.getData());
+    ecrireMot (octets, Membre::MAGIQUE);
+    ecrireMot (octets + 4, (juce::uint32) taille);
+    if (taille > 0)
+        std::memcpy (octets + 8, charge, taille);
+
+    // Blocking sends, each cut short by SO_SNDTIMEO; the whole frame shares one deadline.
+    const int fd = socket.getRawSocketHandle();
+    const double fin = juce::Time::getMillisecondCounterHiRes() + DELAI_ENVOI_MS;
+    size_t fait = 0;
+    while (fait < trame.getSize())
+    {
+        const double reste = fin - juce::Time::getMillisecondCounterHiRes();
+        if (reste <= 0.0)
+            break;
+        const auto us = (long) (reste * 1000.0) + 1;
+        const timeval delai { (time_t) (us / 1000000), (suseconds_t) (us % 1000000) };
+        ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &delai, sizeof (delai));
+
+        const auto n = ::send (fd, octets + fait, trame.getSize() - fait, SANS_SIGNAL);
+        if (n > 0)
+            fait += (size_t) n;
+        else if (! (n < 0 && errno == EINTR))
+            break;
+    }
+
+    if (fait == trame.getSize())
+        return true;
+    coupee = true;
+    return false;
+}
+
+void Membre::Connexion::run()
+{
+    unsigned char entete[8];
+    while (lireOctets (entete, sizeof (entete)))
+    {
+        // Checked before anything is allocated: a foreign magic number or an outsize length
+        // means the framing is lost, and the connection with it.
+        const auto longueur = juce::ByteOrder::littleEndianInt (entete + 4);
+        if (juce::ByteOrder::littleEndianInt (entete) != Membre::MAGIQUE || longueur > CHARGE_MAX)
+            break;
+        if (longueur == 0)
+            continue;
+
+        juce::MemoryBlock bloc (longueur);
+        if (! lireOctets (bloc.getData(), longueur))
+            break; // a frame cut short carries no message
+        livrer (std::move (bloc));
+    }
+
+    if (! threadShouldExit())
+        connectionLost();
+}
+
+bool Membre::Connexion::lireOctets (void* destination, size_t taille)
+{
+    auto* octets = static_cast<char*> (destination);
+    size_t lus = 0;
+    while (lus < taille)
+    {
+        if (threadShouldExit())
+            return false;
+
+        const int pret = socket.waitUntilReady (true, ATTENTE_LECTURE_MS);
+        if (pret < 0)
+            return false;
+        if (pret == 0)
+            continue;
+
+        // MSG_DONTWAIT leaves the socket blocking for the sends.
+        const auto n = ::recv (socket.getRawSocketHandle(), octets + lus, taille - lus, MSG_DONTWAIT);
+        if (n > 0)
+            lus += (size_t) n;
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false;
+    }
+    return true;
+}
+
+void Membre::Connexion::livrer (juce::MemoryBlock bloc)
+{
+    if (! membre.surFilMessages)
+    {
+        messageReceived (bloc);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([relaisTenu = relais, bloc = std::move (bloc)]
+    {
+        const std::lock_guard<std::mutex> garde (relaisTenu->verrou);
+        if (relaisTenu->connexion != nullptr)
+            relaisTenu->connexion->messageReceived (bloc);
+    });
+}
 
 void Membre::Connexion::connectionLost()
 {
-    membre.connecte = false;
+    coupee = true;
+    membre.notify(); // the link thread leaves the connection and searches at once
 }
 
 void Membre::Connexion::messageReceived (const juce::MemoryBlock& bloc)

@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr int PERIODE_MS = 300;
 constexpr double SIGNAL_RECENT_MS = 1000.0;
 constexpr double DEMANDE_RECENTE_MS = 120000.0;
 } // namespace
@@ -30,7 +29,7 @@ void MultibandeProcessor::FilMesures::run()
 {
     while (! threadShouldExit())
     {
-        wait (PERIODE_MS); // a stop request wakes it at once
+        wait (periodeMs.load()); // a stop request wakes it at once
         periode();
     }
 }

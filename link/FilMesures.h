@@ -20,6 +20,8 @@ public:
     void run() override;
 
     MultibandeProcessor& processeur;
+    /** Length of one period (a change counts from the next wait); tests shorten it. */
+    std::atomic<int> periodeMs { 300 };
 
     /** dB of a linear level in single precision, held at -150 (also for 0, negatives and NaN). */
     static float decibels (float lineaire) noexcept;

@@ -10,8 +10,6 @@ namespace
     constexpr int PORT_DEFAUT = 47860;
     constexpr int NOMBRE_PORTS = 6;
     constexpr int DELAI_CONNEXION_MS = 250;
-    constexpr int PERIODE_SONDAGE_MS = 250;
-    constexpr int PAUSE_RECHERCHE_MS = 2000;
 
     juce::var listeVide() { return juce::var (juce::Array<juce::var>()); }
 } // namespace
@@ -51,8 +49,12 @@ Membre::Membre()
 Membre::~Membre()
 {
     stopThread (3000); // asks the thread to exit and wakes its wait
-    const std::lock_guard<std::mutex> garde (verrou);
-    connexion.reset();
+    std::unique_ptr<Connexion> derniere;
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        derniere = std::move (connexion);
+    }
+    // Closed outside the lock: stopping its reader may take a moment.
 }
 
 void Membre::demarrer()
@@ -60,43 +62,56 @@ void Membre::demarrer()
     startThread (juce::Thread::Priority::low);
 }
 
+void Membre::reglerAttentes (int sondageMs, int rechercheMs)
+{
+    periodeSondageMs = sondageMs;
+    pauseRechercheMs = rechercheMs;
+    notify();
+}
+
 void Membre::envoyer (const juce::var& message)
 {
     const std::lock_guard<std::mutex> garde (verrou);
-    if (connexion != nullptr && connecte.load())
+    if (connexion != nullptr && connecte.load() && ! connexion->coupee.load())
         ecrireTrame (message);
 }
 
 void Membre::ecrireTrame (const juce::var& message)
 {
     const auto texte = texteJson (message);
-    connexion->sendMessage (juce::MemoryBlock (texte.toRawUTF8(), texte.getNumBytesAsUTF8()));
+    if (! connexion->envoyerTrame (texte.toRawUTF8(), texte.getNumBytesAsUTF8()))
+    {
+        // Nothing more goes out on it: every later send is dropped at once.
+        connecte = false;
+        notify();
+    }
 }
 
-bool Membre::lienVivant()
+void Membre::constaterCoupure()
 {
     const std::lock_guard<std::mutex> garde (verrou);
-    return connexion != nullptr && connexion->isConnected();
+    if (connexion != nullptr && connexion->coupee.load())
+        connecte = false;
 }
 
 void Membre::run()
 {
     while (! threadShouldExit())
     {
-        // A frame with a foreign magic number ends the framework's reading without any loss
-        // notice: left alone, the member would keep a deaf connection for ever. Treat it as lost.
-        if (connecte.load() && ! lienVivant())
-            connecte = false;
+        // The reader only marks its connection cut (a closed socket, or a header that
+        // breaks the framing, such as a foreign magic number); the member leaves it here.
+        if (connecte.load())
+            constaterCoupure();
 
         if (connecte.load())
         {
             sonderParametres();
-            wait (PERIODE_SONDAGE_MS);
+            wait (periodeSondageMs.load());
             continue;
         }
 
         chercher();
-        wait (connecte.load() ? PERIODE_SONDAGE_MS : PAUSE_RECHERCHE_MS);
+        wait (connecte.load() ? periodeSondageMs.load() : pauseRechercheMs.load());
     }
 }
 
@@ -125,11 +140,14 @@ void Membre::chercher()
             break;
 
         auto neuve = std::make_unique<Connexion> (*this);
-        if (! neuve->connectToSocket ("127.0.0.1", static_cast<int> (port), DELAI_CONNEXION_MS))
+        if (! neuve->connecter ("127.0.0.1", static_cast<int> (port), DELAI_CONNEXION_MS))
             continue;
 
+        std::unique_ptr<Connexion> ancienne; // closed after the lock is released
         const std::lock_guard<std::mutex> garde (verrou);
-        connexion = std::move (neuve); // the old connection is closed first: its callbacks can no longer run
+        ancienne = std::move (connexion);
+        connexion = std::move (neuve);
+        connexion->lire();
         connecte = true;
         derniersParametres.clear();
         break;
@@ -137,8 +155,9 @@ void Membre::chercher()
 
     if (! connecte.load())
     {
+        std::unique_ptr<Connexion> morte;
         const std::lock_guard<std::mutex> garde (verrou);
-        connexion.reset();
+        morte = std::move (connexion);
         return;
     }
 

@@ -3,13 +3,15 @@
 /** This instance's side of the local link led by the analyser Elvorane: a thread
     that finds the leader on one of six consecutive loopback ports, greets it,
     keeps the leader's copy of the parameter list current and lets the rest of the
-    plug-in send messages. `Connexion` is the framed connection; the leader's
-    messages reach it on the message thread.
+    plug-in send messages. `Connexion` is the framed connection on a socket of
+    its own: its reader thread checks every frame, and the leader's messages reach
+    the setters on the message thread. No send waits on the leader for longer
+    than DELAI_ENVOI_MS, so no host call waits on `verrou` for longer than that.
 
     The processor owns one `Membre`, installs the four function members (each may
     stay empty) and starts the thread with `demarrer`.
 
-    Fil : lien (run), message (réception, construction, destruction), tous (envoyer)
+    Fil : lien (run), lecture (trames reçues), message (réception, construction, destruction), tous (envoyer)
     Temps réel : non
 */
 
@@ -38,27 +40,59 @@ public:
     /** Frame marker, "QLEV" as little-endian bytes. */
     static constexpr juce::uint32 MAGIQUE = 0x56454C51;
 
-    /** The framed connection to the leader. Its callbacks run on the message thread
-        when the owner's `surFilMessages` is true. */
-    class Connexion : public juce::InterprocessConnection
+    /** Largest payload accepted from the leader; its messages are a few hundred bytes. */
+    static constexpr juce::uint32 CHARGE_MAX = 1u << 20;
+    /** Longest a frame may take to go out before the connection counts as lost. */
+    static constexpr int DELAI_ENVOI_MS = 500;
+
+    /** The framed connection to the leader on a socket of its own: a reader thread
+        that checks each header before it allocates anything, and sends that are
+        bounded in time and never raise SIGPIPE. A bad header, a closed socket or a
+        failed send marks it `coupee`; the member then drops it and greets anew.
+        Received messages reach `messageReceived` on the message thread when the
+        owner's `surFilMessages` is true, else on the reader thread. */
+    class Connexion : private juce::Thread
     {
     public:
         explicit Connexion (Membre& proprietaire);
+        /** Stops the reader, then closes the socket; queued messages are no longer delivered. */
         ~Connexion() override;
 
-        void connectionMade() override;
-        void connectionLost() override;
+        /** Connects within `delaiMs`; the reader starts only with `lire`. */
+        bool connecter (const juce::String& hote, int port, int delaiMs);
+        /** Starts the reader thread. */
+        void lire();
+
+        /** One frame, sent whole within DELAI_ENVOI_MS. False, and the connection cut,
+            when it fails, times out or goes out short: the framing would be broken. */
+        bool envoyerTrame (const void* charge, size_t taille);
+
         /** Dispatches one leader message: "regler" to the setters, "bienvenue" nowhere,
             anything else (unreadable payloads included) to `autreMessage`. */
-        void messageReceived (const juce::MemoryBlock& bloc) override;
+        void messageReceived (const juce::MemoryBlock& bloc);
 
         Membre& membre;
+        /** The link through this socket is over (any thread may read it). */
+        std::atomic<bool> coupee { false };
+
+    private:
+        struct Relais;
+
+        void run() override;
+        /** Reads exactly `taille` bytes; false on a closed socket, an error or a stop request. */
+        bool lireOctets (void* destination, size_t taille);
+        void livrer (juce::MemoryBlock bloc);
+        /** The reader's end: marks the connection cut and wakes the link thread. */
+        void connectionLost();
+
+        juce::StreamingSocket socket;
+        std::shared_ptr<Relais> relais;
 
         JUCE_DECLARE_NON_COPYABLE (Connexion)
     };
 
     Membre();
-    /** Stops the thread (3000 ms at most), then closes the connection under `verrou`. */
+    /** Stops the thread (3000 ms at most), then takes the connection out under `verrou` and closes it. */
     ~Membre() override;
 
     /** Starts the link thread at low priority. Install `logiciel` and the setters first. */
@@ -88,6 +122,10 @@ public:
     juce::String derniersParametres;
     std::atomic<bool> connecte { false };
 
+    /** Sets the wait between two parameter polls while connected (250 ms) and between two
+        searches (2000 ms), and cuts the wait under way short; tests shorten them. */
+    void reglerAttentes (int sondageMs, int rechercheMs);
+
 private:
     void run() override;
 
@@ -95,10 +133,13 @@ private:
     void sonderParametres();
     /** Tries P to P + 5; on success greets the leader, otherwise drops the dead connection. */
     void chercher();
-    /** False once the framework's connection has stopped reading, even without a loss notice. */
-    bool lienVivant();
-    /** Writes and sends one frame; `verrou` must be held. */
+    /** Leaves the connected state once the current connection is cut. */
+    void constaterCoupure();
+    /** Writes and sends one frame; `verrou` must be held. A failed send ends the connection. */
     void ecrireTrame (const juce::var& message);
+
+    std::atomic<int> periodeSondageMs { 250 };
+    std::atomic<int> pauseRechercheMs { 2000 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Membre)
 };

@@ -38,15 +38,24 @@ MultibandeProcessor::MultibandeProcessor()
     filMesures = std::make_unique<FilMesures> (*this);
     filMesures->startThread (juce::Thread::Priority::low);
 
-    // The link announces the host and polls the parameters as soon as it connects.
-    membre.logiciel = juce::PluginHostType().getHostDescription();
-    velquor::reseau::brancher (membre, parametres);
-    membre.demarrer();
+    try
+    {
+        // The link announces the host and polls the parameters as soon as it connects.
+        membre.logiciel = juce::PluginHostType().getHostDescription();
+        velquor::reseau::brancher (membre, parametres);
+        membre.demarrer();
 
-    reglageAuto.calculer = velquor::autoreglage::analyseProcesseur (coupes);
-    ecouteChef.mesurer = velquor::autoreglage::mesureProcesseur (coupes);
-    // Last: it leads to the measurement function installed just above.
-    membre.autreMessage = [this] (const juce::var& message) { ecouteChef.demande (message, parametres); };
+        reglageAuto.calculer = velquor::autoreglage::analyseProcesseur (coupes);
+        ecouteChef.mesurer = velquor::autoreglage::mesureProcesseur (coupes);
+        // Last: it leads to the measurement function installed just above.
+        membre.autreMessage = [this] (const juce::var& message) { ecouteChef.demande (message, parametres); };
+    }
+    catch (...)
+    {
+        // The members go next, and the measurement thread reads them: it stops first, as in the destructor.
+        filMesures->stopThread (2000);
+        throw;
+    }
 }
 
 MultibandeProcessor::~MultibandeProcessor()

@@ -22,3 +22,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOXITE_SANITIZE=ON 
 cmake --build build-asan -j "$coeurs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$coeurs"
+
+echo "== ThreadSanitizer build and the link, Auto and processor tests"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOXITE_TSAN=ON \
+    -DMOXITE_PLUGIN=OFF -DMOXITE_BENCHMARKS=OFF
+cmake --build build-tsan -j "$coeurs" --target MoxiteTestsFils
+# Address randomisation off: GCC 12's runtime cannot always place its shadow memory otherwise.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    setarch "$(uname -m)" -R build-tsan/tests/MoxiteTestsFils

@@ -121,7 +121,7 @@ void attendreEgales (AnalyseAuto const& a, AnalyseAuto const& b, double toleranc
 // ---------------------------------------------------------------------------------------------
 // Detection set-up
 
-TEST (DetectionAuto, HoldsTruePeakAndCrossoversAt48k)
+TEST (DetectionAuto, CretesVraiesEtCoupesA48k)
 {
     struct Cas
     {
@@ -154,7 +154,7 @@ TEST (DetectionAuto, HoldsTruePeakAndCrossoversAt48k)
 // ---------------------------------------------------------------------------------------------
 // Gain-computer model
 
-TEST (SimulerReduction, SettlesOnTheSoftKneeCurve)
+TEST (SimulerReduction, SEtablitSurLaCourbeAGenouDoux)
 {
     struct Cas
     {
@@ -182,7 +182,7 @@ TEST (SimulerReduction, SettlesOnTheSoftKneeCurve)
     }
 }
 
-TEST (SimulerReduction, AttacksAndReleasesWithTheirOwnCoefficients)
+TEST (SimulerReduction, AttaqueEtRelacheAvecLeursPropresCoefficients)
 {
     std::vector<float> niveaux (4000, 0.0f);
     std::fill (niveaux.begin() + 2000, niveaux.end(), -100.0f);
@@ -209,7 +209,7 @@ TEST (SimulerReduction, AttacksAndReleasesWithTheirOwnCoefficients)
 // ---------------------------------------------------------------------------------------------
 // Held-peak reduction over 300 ms windows
 
-TEST (ReductionCretes, MedianOfTwentyWindowsOfSixSeconds)
+TEST (ReductionCretes, MedianeDeVingtFenetresSurSixSecondes)
 {
     // 6 s at 48 kHz: windows of 14400 samples starting at 0 .. 19 x 14400. Each window's
     // largest reduction is its number (1 to 20), placed on its last sample.
@@ -226,7 +226,7 @@ TEST (ReductionCretes, MedianOfTwentyWindowsOfSixSeconds)
     EXPECT_EQ (multibande::reductionCretes (trace, niveaux, fs48), 0.0);
 }
 
-TEST (ReductionCretes, ALastWindowCountsOnlyPastItsHalf)
+TEST (ReductionCretes, UneDerniereFenetreNeCompteQuAuDelaDeSaMoitie)
 {
     const int w = 14400;
     std::vector<float> trace ((size_t) (2 * w + w / 2), 1.0f);
@@ -248,7 +248,7 @@ TEST (ReductionCretes, ALastWindowCountsOnlyPastItsHalf)
 // ---------------------------------------------------------------------------------------------
 // Threshold search
 
-TEST (ChercherSeuil, EndsAreExactAndBisectionEndsOnATenth)
+TEST (ChercherSeuil, BornesExactesEtDichotomieArrondieAuDixieme)
 {
     struct Cas
     {
@@ -297,14 +297,18 @@ TEST (ChercherSeuil, EndsAreExactAndBisectionEndsOnATenth)
 // ---------------------------------------------------------------------------------------------
 // Whole analyses
 
-TEST (AnalyserAuto, UnusableRecordingsGiveTheInitialRecord)
+TEST (AnalyserAuto, UnEnregistrementInutilisableDonneLeReleveInitial)
 {
     auto nulle = silence (2, 1.0);
     auto effacee = musique (1.0);
     effacee.clear();
-    auto nonNombres = silence (1, 1.0);
+    auto nonNombres = silence (1, 1.0), infinis = silence (2, 1.0);
     for (int j = 0; j < nonNombres.getNumSamples(); ++j)
+    {
         nonNombres.setSample (0, j, std::numeric_limits<float>::quiet_NaN());
+        for (int ch = 0; ch < 2; ++ch)
+            infinis.setSample (ch, j, (j % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity());
+    }
     const juce::AudioBuffer<float> vide (2, 0), sansCanal (0, 48000);
     auto son = musique (1.0);
 
@@ -319,6 +323,7 @@ TEST (AnalyserAuto, UnusableRecordingsGiveTheInitialRecord)
         { "rate 0", &son, 0.0 },             { "negative rate", &son, -48000.0 },
         { "rate not a number", &son, pasNombre },  { "all zero", &nulle, fs48 },
         { "cleared", &effacee, fs48 },       { "all NaN", &nonNombres, fs48 },
+        { "all infinite", &infinis, fs48 },
     };
     for (const auto& c : cas)
     {
@@ -330,7 +335,7 @@ TEST (AnalyserAuto, UnusableRecordingsGiveTheInitialRecord)
     }
 }
 
-TEST (AnalyserAuto, FiftyDecibelsDownIsTheEdge)
+TEST (AnalyserAuto, CinquanteDecibelsSousLePleinSontLaLimite)
 {
     // Just below: the peak is reported, the bands stay as they were.
     auto bas = silence (2, 3.0);
@@ -351,30 +356,34 @@ TEST (AnalyserAuto, FiftyDecibelsDownIsTheEdge)
     EXPECT_EQ (b.bandes[2].attaque, 15.0);
 }
 
-TEST (AnalyserAuto, NonNumbersAndHugeSamplesCountAsZeroForTheFilters)
+TEST (AnalyserAuto, NonNombresEtEchantillonsEnormesValentZeroPourLesFiltres)
 {
     const auto original = musique();
-    auto zeros = original, nonNombres = original, enormes = original;
+    auto zeros = original, nonNombres = original, enormes = original, infinis = original;
     for (int j : { 1000, 50000, 100001 })
         for (int ch = 0; ch < 2; ++ch)
         {
             zeros.setSample (ch, j, 0.0f);
             nonNombres.setSample (ch, j, std::numeric_limits<float>::quiet_NaN());
             enormes.setSample (ch, j, ch == 0 ? 2.0e6f : -2.0e6f);
+            infinis.setSample (ch, j, ch == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
         }
     const auto z = multibande::analyserAuto (zeros, fs48, coupesDefaut);
     const auto n = multibande::analyserAuto (nonNombres, fs48, coupesDefaut);
     const auto e = multibande::analyserAuto (enormes, fs48, coupesDefaut);
+    const auto i = multibande::analyserAuto (infinis, fs48, coupesDefaut);
 
     for (int k = 0; k < 4; ++k)
         attendreCoherente (z, k);
     attendreEgales (n, z);
     attendreEgales (e, z);
+    attendreEgales (i, z);
     EXPECT_EQ (n.creteEntree, z.creteEntree);
+    EXPECT_EQ (i.creteEntree, z.creteEntree); // the peak of the finite samples: always a number
     EXPECT_NEAR (e.creteEntree, 20.0 * std::log10 (2.0e6), 1e-4); // the peak itself is what it is
 }
 
-TEST (AnalyserAuto, StereoChannelsAreLinked)
+TEST (AnalyserAuto, LesCanauxStereoSontLies)
 {
     // Levels follow the louder channel and energies scale alike in every band, so a left
     // channel at half the right one decides as the right one alone (the energy sums only
@@ -395,7 +404,7 @@ TEST (AnalyserAuto, StereoChannelsAreLinked)
     attendreEgales (multibande::analyserAuto (trois, fs48, coupesDefaut), m, 1e-6);
 }
 
-TEST (AnalyserAuto, CrossoversAreConditionedLikeTheEngine)
+TEST (AnalyserAuto, CoupesConditionneesCommeDansLeMoteur)
 {
     const auto son = musique();
     const double avecNan[3] = { pasNombre, 800.0, 5000.0 };
@@ -408,7 +417,28 @@ TEST (AnalyserAuto, CrossoversAreConditionedLikeTheEngine)
     EXPECT_NE (a.bandes[3].seuil, multibande::analyserAuto (son, fs48, coupesDefaut).bandes[3].seuil);
 }
 
-TEST (AnalyserAuto, SteadySineHoldsItsPeaksByTwoDecibels)
+TEST (AnalyserAuto, UnSinusStableNeDebordeDansAucuneBandeQuelleQueSoitSaPhase)
+{
+    // The recording starts mid-playback, the filters at rest: that step must not read as a peak.
+    for (const double f : { 50.0, 200.0, 1000.0, 3000.0, 8000.0, 12000.0 })
+        for (const double phase : { 0.0, 0.5 * pi, 0.8 * pi })
+        {
+            auto son = silence (2, 3.0);
+            for (int j = 0; j < son.getNumSamples(); ++j)
+                for (int ch = 0; ch < 2; ++ch)
+                    son.setSample (ch, j, (float) (0.5 * std::sin (2.0 * pi * f * j / fs48 + phase)));
+            const auto a = multibande::analyserAuto (son, fs48, coupesDefaut);
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_LT (a.bandes[k].ecart, 1.0) << f << " Hz, phase " << phase << ", band " << k;
+                EXPECT_FALSE (a.bandes[k].deborde) << f << " Hz, phase " << phase << ", band " << k;
+            }
+            // The peak is the recording's own, untouched by the fade.
+            EXPECT_EQ (a.creteEntree, (double) (20.0f * std::log10 (son.getMagnitude (0, son.getNumSamples()))));
+        }
+}
+
+TEST (AnalyserAuto, UnSinusStableRetientSesCretesDeDeuxDecibels)
 {
     auto son = silence (2, 6.0);
     ajouterSinus (son, 2000.0, constante (0.5));
@@ -430,7 +460,7 @@ TEST (AnalyserAuto, SteadySineHoldsItsPeaksByTwoDecibels)
     attendreAbsente (a, 0); // 2 kHz is about 100 dB down below 120 Hz
 }
 
-TEST (AnalyserAuto, KickWithQuietHighs)
+TEST (AnalyserAuto, GrosseCaisseAvecDesAigusDiscrets)
 {
     auto son = silence (2, 6.0);
     for (int j = 0; j < son.getNumSamples(); ++j)
@@ -451,7 +481,7 @@ TEST (AnalyserAuto, KickWithQuietHighs)
     attendreAbsente (a, 3);
 }
 
-TEST (AnalyserAuto, BurstsWithALargeSpread)
+TEST (AnalyserAuto, RafalesAuGrandEcart)
 {
     // Both tones at -40 dBFS except half a second at -6 dBFS in the fourth second.
     auto son = silence (2, 6.0);
@@ -478,7 +508,7 @@ TEST (AnalyserAuto, BurstsWithALargeSpread)
     EXPECT_EQ (a.bandes[3].attaque, 2.0);
 }
 
-TEST (AnalyserAuto, SpreadTakesSixOneSecondWindows)
+TEST (AnalyserAuto, LEcartPrendSixFenetresDUneSeconde)
 {
     // A 60 Hz tone stepping up each second: -30, -28, -26, -24, -22, -18 dBFS.
     // Six windows: highest -18, median -25, spread 7. Dropping the last would give 4.
@@ -501,7 +531,7 @@ TEST (AnalyserAuto, SpreadTakesSixOneSecondWindows)
     EXPECT_EQ (c.bandes[0].attaque, 30.0);
 }
 
-TEST (AnalyserAuto, ReachesTheTopEndOnVeryLoudInput)
+TEST (AnalyserAuto, AtteintLeHautDeLaPlageSurUneEntreeTresForte)
 {
     // A band held 12 dB over full scale already gets its 2 dB at a threshold of 0 dB.
     auto son = silence (1, 3.0);

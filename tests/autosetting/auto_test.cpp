@@ -20,7 +20,7 @@ const juce::String PAS_PRET = utf8 ("Auto : le plugin n'est pas encore prêt : r
 const juce::String RIEN_ENTENDU = utf8 ("Auto : je n'ai rien entendu : lance la lecture d'un passage où ta piste joue, puis clique sur Auto.");
 const juce::String CALCUL_ECHOUE = utf8 ("Auto : le calcul a échoué.");
 
-class AutoTest : public testing::Test
+class ControleurAuto : public testing::Test
 {
 protected:
     void SetUp() override { installer (a); }
@@ -55,7 +55,7 @@ protected:
     std::atomic<int> appels { 0 };
 };
 
-TEST_F (AutoTest, UnClicSansEnregistrementNiAnalyseEchoue)
+TEST_F (ControleurAuto, UnClicSansEnregistrementNiAnalyseEchoue)
 {
     struct Cas { bool prepare; bool analyse; };
     for (auto cas : { Cas { false, true }, Cas { true, false } })
@@ -86,7 +86,7 @@ TEST_F (AutoTest, UnClicSansEnregistrementNiAnalyseEchoue)
     EXPECT_EQ (a.instantDebut, maintenant);
 }
 
-TEST_F (AutoTest, LeSilenceNEstPasEnregistreEtEchoueA25Secondes)
+TEST_F (ControleurAuto, LeSilenceNEstPasEnregistreEtEchoueA25Secondes)
 {
     ecouterA (a);
 
@@ -112,7 +112,7 @@ TEST_F (AutoTest, LeSilenceNEstPasEnregistreEtEchoueA25Secondes)
     EXPECT_EQ (appels.load(), 0);
 }
 
-TEST_F (AutoTest, DeuxSecondesExactesSuffisentUnEchantillonDeMoinsNon)
+TEST_F (ControleurAuto, DeuxSecondesExactesSuffisentUnEchantillonDeMoinsNon)
 {
     struct Cas { double fs; int n; bool calcule; };
     for (auto cas : { Cas { 1000.0, 2000, true }, Cas { 1000.0, 1999, false },
@@ -143,7 +143,7 @@ TEST_F (AutoTest, DeuxSecondesExactesSuffisentUnEchantillonDeMoinsNon)
     }
 }
 
-TEST_F (AutoTest, UnEnregistrementPleinLanceLAnalyseSansAttendre)
+TEST_F (ControleurAuto, UnEnregistrementPleinLanceLAnalyseSansAttendre)
 {
     reponse.resume = utf8 ("Résumé");
     ecouterA (a);
@@ -164,7 +164,7 @@ TEST_F (AutoTest, UnEnregistrementPleinLanceLAnalyseSansAttendre)
     EXPECT_FALSE (a.resultatPret.load());
 }
 
-TEST_F (AutoTest, UnClicPendantLEcouteArrete)
+TEST_F (ControleurAuto, UnClicPendantLEcouteArrete)
 {
     ecouterA (a);
     nourrir (a, 500);
@@ -186,7 +186,7 @@ TEST_F (AutoTest, UnClicPendantLEcouteArrete)
     EXPECT_EQ (message (a), juce::String());
 }
 
-TEST_F (AutoTest, UnClicPendantLeCalculNeChangeRien)
+TEST_F (ControleurAuto, UnClicPendantLeCalculNeChangeRien)
 {
     std::atomic<bool> entre { false }, libere { false };
     reponse.reglages = { { "seuil1", -10.0f } };
@@ -215,7 +215,7 @@ TEST_F (AutoTest, UnClicPendantLeCalculNeChangeRien)
     EXPECT_NEAR (proc.brut ("seuil1"), -10.0f, 1e-4f);
 }
 
-TEST_F (AutoTest, AppliquerPuisAnnulerRemetLesValeursDAvant)
+TEST_F (ControleurAuto, AppliquerPuisAnnulerRemetLesValeursDAvant)
 {
     proc.arbre.getParameter ("ratio1")->setValueNotifyingHost (proc.arbre.getParameter ("ratio1")->convertTo0to1 (3.0f));
     reponse.reglages = { { "seuil1", -20.0f }, { "inconnu", 3.0f }, { "ratio1", 4.0f }, { "solo1", 1.0f }, { "mix", 50.0f } };
@@ -262,7 +262,7 @@ TEST_F (AutoTest, AppliquerPuisAnnulerRemetLesValeursDAvant)
     EXPECT_EQ (a.etat.load(), Auto::ecoute);
 }
 
-TEST_F (AutoTest, LesValeursSontBorneesALaPlageEtAuPas)
+TEST_F (ControleurAuto, LesValeursSontBorneesALaPlageEtAuPas)
 {
     struct Cas { char const* id; float valeur; float pose; };
     const Cas table[] { { "seuil1", -100.0f, -60.0f }, { "seuil1", 5.0f, 0.0f }, { "seuil1", -12.34f, -12.3f },
@@ -280,7 +280,7 @@ TEST_F (AutoTest, LesValeursSontBorneesALaPlageEtAuPas)
     }
 }
 
-TEST_F (AutoTest, PreparerPendantLEcouteArreteSeulementSiQuelqueChoseChange)
+TEST_F (ControleurAuto, PreparerPendantLEcouteArreteSeulementSiQuelqueChoseChange)
 {
     struct Cas { double fs; int canaux; bool arrete; };
     for (auto cas : { Cas { 999.9, 2, false }, Cas { 999.9, 3, false }, Cas { 1000.4, 2, true },
@@ -315,7 +315,7 @@ TEST_F (AutoTest, PreparerPendantLEcouteArreteSeulementSiQuelqueChoseChange)
     }
 }
 
-TEST_F (AutoTest, LesCanauxDEntreeRemplissentLEnregistrement)
+TEST_F (ControleurAuto, LesCanauxDEntreeRemplissentLEnregistrement)
 {
     // Mono into stereo fills both channels alike; stereo into mono keeps the first.
     struct Cas { int entree; int enregistrement; };
@@ -333,7 +333,7 @@ TEST_F (AutoTest, LesCanauxDEntreeRemplissentLEnregistrement)
     }
 }
 
-TEST_F (AutoTest, UneAnalyseEnErreurOuQuiLeveEchoueSansRienPoser)
+TEST_F (ControleurAuto, UneAnalyseEnErreurOuQuiLeveEchoueSansRienPoser)
 {
     struct Cas { bool leve; char const* erreur; juce::String attendu; };
     for (auto const& cas : { Cas { false, "trop court", "Auto : trop court." }, Cas { true, "", CALCUL_ECHOUE } })
@@ -355,7 +355,7 @@ TEST_F (AutoTest, UneAnalyseEnErreurOuQuiLeveEchoueSansRienPoser)
     }
 }
 
-TEST_F (AutoTest, UnFilQuiNePeutDemarrerFaitEchouerLeCalcul)
+TEST_F (ControleurAuto, UnFilQuiNePeutDemarrerFaitEchouerLeCalcul)
 {
     a.demarrerFil = [] (std::function<void()>) -> std::thread
     { throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again)); };
@@ -376,7 +376,7 @@ TEST_F (AutoTest, UnFilQuiNePeutDemarrerFaitEchouerLeCalcul)
     EXPECT_EQ (appels.load(), 1);
 }
 
-TEST_F (AutoTest, LaDestructionAttendLaFinDuCalcul)
+TEST_F (ControleurAuto, LaDestructionAttendLaFinDuCalcul)
 {
     std::atomic<bool> entre { false }, fini { false };
     {

@@ -23,7 +23,7 @@ const juce::String MESURE = utf8 ("Mesuré pour le mix auto d'Elvorane.");
 
 juce::var requete (juce::var n) { return objet ({ { "type", "ecoute-chef" }, { "n", n } }); }
 
-class EcouteChefTest : public testing::Test
+class EcouteDuChef : public testing::Test
 {
 protected:
     void SetUp() override
@@ -59,7 +59,7 @@ protected:
     juce::var demandeVue;
 };
 
-TEST_F (EcouteChefTest, SansDemandeNumeroteeLeStatutEstVide)
+TEST_F (EcouteDuChef, SansDemandeNumeroteeLeStatutEstVide)
 {
     EXPECT_TRUE (chef.etat().isVoid());
 
@@ -79,7 +79,7 @@ TEST_F (EcouteChefTest, SansDemandeNumeroteeLeStatutEstVide)
     }
 }
 
-TEST_F (EcouteChefTest, UneMesureMeneDeLEcouteAuResultatSansToucherAuxParametres)
+TEST_F (EcouteDuChef, UneMesureMeneDeLEcouteAuResultatSansToucherAuxParametres)
 {
     chef.demande (requete (5), proc.arbre);
     EXPECT_EQ (chef.parametres, &proc.arbre);
@@ -104,7 +104,7 @@ TEST_F (EcouteChefTest, UneMesureMeneDeLEcouteAuResultatSansToucherAuxParametres
     EXPECT_TRUE (proc.journal.isEmpty());
 }
 
-TEST_F (EcouteChefTest, UneDemandePendantLEcouteRecommenceDuDebut)
+TEST_F (EcouteDuChef, UneDemandePendantLEcouteRecommenceDuDebut)
 {
     chef.demande (requete (1), proc.arbre);
     nourrir (chef.reglageAuto, 500);
@@ -117,7 +117,7 @@ TEST_F (EcouteChefTest, UneDemandePendantLEcouteRecommenceDuDebut)
     EXPECT_EQ (chef.n, 2);
 }
 
-TEST_F (EcouteChefTest, LesEchecsDonnentLaRaisonNue)
+TEST_F (EcouteDuChef, LesEchecsDonnentLaRaisonNue)
 {
     struct Cas { char const* nom; std::function<void()> preparer; juce::String erreur; };
     const Cas table[] {
@@ -153,7 +153,7 @@ TEST_F (EcouteChefTest, LesEchecsDonnentLaRaisonNue)
                utf8 ("{\"n\": 3, \"fini\": true, \"erreur\": \"le plugin n'est pas encore prêt : relance la lecture\"}"));
 }
 
-TEST_F (EcouteChefTest, SeulLaDerniereDemandePendantLeCalculCompte)
+TEST_F (EcouteDuChef, SeulLaDerniereDemandePendantLeCalculCompte)
 {
     std::atomic<bool> entre { false }, libere { false };
     chef.mesurer = [&] (juce::AudioBuffer<float> const&, double, juce::var const& demande)
@@ -185,6 +185,48 @@ TEST_F (EcouteChefTest, SeulLaDerniereDemandePendantLeCalculCompte)
     nourrir (chef.reglageAuto, 6000);
     ASSERT_TRUE (attendre ([&] { return etatAuto() == Auto::applique; }));
     EXPECT_EQ (statut(), "{\"n\": 3, \"fini\": true, \"resultat\": {\"pour\": 3}}");
+}
+
+TEST_F (EcouteDuChef, UneDemandeVenueAvantLeDepartDuCalculNePrendPasLaMesureDAvant)
+{
+    // The worker starts late, as a busy system may start it: request 8 comes in between.
+    std::atomic<bool> libere { false };
+    chef.reglageAuto.demarrerFil = [&libere] (std::function<void()> travail)
+    {
+        return std::thread ([&libere, travail]
+        {
+            while (! libere.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            travail();
+        });
+    };
+    chef.demande (requete (7), proc.arbre);
+    nourrir (chef.reglageAuto, 6000);
+    ASSERT_TRUE (attendre ([&] { return etatAuto() == Auto::calcul; }));
+    chef.demande (requete (8), proc.arbre);
+    libere = true;
+
+    // What was measured is request 7's audio: stale, so request 8 starts listening afresh.
+    ASSERT_TRUE (attendre ([&] { return etatAuto() == Auto::ecoute; }));
+    EXPECT_EQ (appels.load(), 1);
+    EXPECT_EQ (demandeVue["n"], juce::var (7));
+    EXPECT_EQ (statut(), "{\"n\": 8, \"fini\": false, \"phase\": \"ecoute\", \"progression\": 0.0}");
+}
+
+TEST_F (EcouteDuChef, LeStatutSeLitPendantQueLHotePrepare)
+{
+    // Shows its fault under ThreadSanitizer: the recording's length is read while a prepare resizes it.
+    chef.demande (requete (4), proc.arbre);
+    std::atomic<bool> fin { false };
+    std::thread mesures ([&]
+    {
+        while (! fin.load())
+            EXPECT_TRUE (chef.etat().isObject());
+    });
+    for (int i = 0; i < 200; ++i)
+        chef.reglageAuto.preparer (i % 2 == 0 ? 2000.0 : 1000.0, 2);
+    fin = true;
+    mesures.join();
 }
 
 TEST (EcouteChefMesure, LObjetDeMesureReprendLeResultatEtLesBandes)

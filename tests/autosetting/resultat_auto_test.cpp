@@ -54,7 +54,7 @@ const std::string TETE = "Crêtes tenues de 2,0 dB par bande (ratio 1,6:1), make
 const std::string RIEN = "je n'entends presque rien : lance un passage où le mix joue";
 } // namespace
 
-TEST (ResultatDe, ExamplesByteForByte)
+TEST (ResultatDe, ExemplesOctetParOctet)
 {
     const Bande quatre[4] = { { true, 2.04 }, { true, 2.1 }, { true, 2.36 }, { true, 1.96 } };
     EXPECT_EQ (resume (quatre),
@@ -71,7 +71,7 @@ TEST (ResultatDe, ExamplesByteForByte)
         EXPECT_NE (texte.find (octets), std::string::npos) << octets;
 }
 
-TEST (ResultatDe, RangesAndRatioNumber)
+TEST (ResultatDe, PlagesEtNombreDuRatio)
 {
     struct Cas
     {
@@ -100,7 +100,7 @@ TEST (ResultatDe, RangesAndRatioNumber)
         EXPECT_EQ (resume (c.bandes).substr (0, c.tete.size()), c.tete) << c.nom;
 }
 
-TEST (ResultatDe, DynamicAndAbsentClauses)
+TEST (ResultatDe, PropositionsDynamiquesEtBandesAbsentes)
 {
     struct Cas
     {
@@ -135,7 +135,7 @@ TEST (ResultatDe, DynamicAndAbsentClauses)
     }
 }
 
-TEST (ResultatDe, ThirtyOneSettingsInOrder)
+TEST (ResultatDe, TrenteEtUnReglagesDansLOrdre)
 {
     const Bande bandes[4] = { {}, { false }, { true, 2.0, 3.0, true }, {} };
     const auto a = analyse (bandes, -50.0); // exactly -50 dBFS is heard
@@ -160,7 +160,7 @@ TEST (ResultatDe, ThirtyOneSettingsInOrder)
     EXPECT_EQ (r.reglages[13], (std::pair<juce::String, float> { "relache2", 220.0f }));
 }
 
-TEST (ResultatDe, FailsWhenNothingIsHeard)
+TEST (ResultatDe, EchoueQuandRienNEstEntendu)
 {
     const Bande toutes[4] = { {}, {}, {}, {} };
     const Bande aucune[4] = { { false }, { false }, { false }, { false } };
@@ -173,7 +173,7 @@ TEST (ResultatDe, FailsWhenNothingIsHeard)
     }
 }
 
-TEST (AnalyseProcesseur, ReadsTheCrossoversAtEachCall)
+TEST (AnalyseProcesseur, LitLesCoupesAChaqueAppel)
 {
     juce::AudioBuffer<float> son (2, 2 * 48000);
     for (int j = 0; j < son.getNumSamples(); ++j)

@@ -101,6 +101,17 @@ public:
         return client >= 0;
     }
 
+    /** Closes the client with a reset instead of an orderly close. */
+    void reinitialiser()
+    {
+        const linger l { 1, 0 };
+        ::setsockopt (client, SOL_SOCKET, SO_LINGER, &l, sizeof (l));
+        fermerClient();
+    }
+
+    /** A connection waits in the accept queue. */
+    bool appelEnAttente() const { return pretALire (ecoute); }
+
     void fermerClient()
     {
         if (client >= 0)

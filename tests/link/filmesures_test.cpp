@@ -12,6 +12,8 @@ namespace
 {
 using namespace essai;
 
+constexpr int PERIODE_COURTE_MS = 30;
+
 // Plays a 1 kHz sine of peak 0.5 (or silence) from a thread of its own, in real time.
 class Lecture
 {
@@ -53,6 +55,8 @@ struct Mesures : testing::Test
     {
         ASSERT_TRUE (chef.ecoutePrete());
         p = std::make_unique<MultibandeProcessor>();
+        p->membre.reglerAttentes (20, 50);
+        p->filMesures->periodeMs = PERIODE_COURTE_MS;
         p->prepareToPlay (48000.0, 480);
         for (int n = 1; n <= 4; ++n)
             p->parametres.getParameter ("seuil" + juce::String (n))->setValueNotifyingHost (0.3f); // -42 dB
@@ -71,6 +75,7 @@ struct Mesures : testing::Test
 
 TEST_F (Mesures, ToutesLes300msTantQueLeSignalPasse)
 {
+    p->filMesures->periodeMs = 300;
     std::vector<juce::var> recues;
     std::vector<double> instants;
     {
@@ -119,11 +124,11 @@ TEST_F (Mesures, RienEnSilenceNiEnContournement)
 {
     {
         Lecture silence (*p, 0.0f, false);
-        EXPECT_TRUE (chef.attendreMessage ("mesures", 1500).isVoid());
+        EXPECT_TRUE (chef.attendreMessage ("mesures", 15 * PERIODE_COURTE_MS).isVoid());
     }
     {
         Lecture contournee (*p, 0.5f, true); // the host bypass publishes no signal time
-        EXPECT_TRUE (chef.attendreMessage ("mesures", 1500).isVoid());
+        EXPECT_TRUE (chef.attendreMessage ("mesures", 15 * PERIODE_COURTE_MS).isVoid());
     }
     EXPECT_EQ (p->dernierSignal.load(), 0.0);
 }
@@ -175,7 +180,7 @@ TEST_F (Mesures, ChiffresDUnePeriode)
     }
 
     // Taken by exchange: the next period starts from zero (and, with no samples, sends nothing).
-    EXPECT_TRUE (chef.attendreMessage ("mesures", 700).isVoid());
+    EXPECT_TRUE (chef.attendreMessage ("mesures", 7 * PERIODE_COURTE_MS).isVoid());
     EXPECT_EQ (p->creteEntree.load(), 0.0f);
     EXPECT_EQ (p->echantillons.load(), 0);
 }
@@ -201,9 +206,12 @@ TEST_F (Mesures, StatutDeLEcouteDuChefPendant120s)
         const std::lock_guard<std::mutex> garde (p->ecouteChef.verrou);
         p->ecouteChef.instantDemande = juce::Time::getMillisecondCounterHiRes() - 121000.0;
     }
-    pomper (400);
+    // What went out before the change is skipped; nothing after it carries the status.
+    pomper (2 * PERIODE_COURTE_MS);
     std::string charge;
-    while (chef.lireTrame (charge, 800))
+    while (chef.lireTrame (charge, 0))
+        ;
+    while (chef.lireTrame (charge, 10 * PERIODE_COURTE_MS))
         EXPECT_EQ (charge.find ("ecouteChef"), std::string::npos) << charge;
 }
 } // namespace

@@ -16,6 +16,7 @@ struct ProcesseurRelie : testing::Test
     {
         ASSERT_TRUE (chef.ecoutePrete());
         p = std::make_unique<MultibandeProcessor>();
+        p->membre.reglerAttentes (20, 50);
         ASSERT_TRUE (chef.accepter (3000));
         bonjour = chef.attendreMessage ("bonjour", 2000);
         ASSERT_TRUE (bonjour.isObject());
@@ -49,7 +50,7 @@ TEST_F (ProcesseurRelie, BonjourPuisParametresAuPlus250msApresUnChangementDeLHot
     EXPECT_EQ (entree (bonjour["parametres"], "gain3")["texte"].toString(), "0.0 dB");
 
     std::string rien;
-    EXPECT_FALSE (chef.lireTrame (rien, 700)) << rien;
+    EXPECT_FALSE (chef.lireTrame (rien, 200)) << rien;
 
     auto* gain3 = p->parametres.getParameter ("gain3");
     const double debut = maintenantMs();
@@ -59,7 +60,7 @@ TEST_F (ProcesseurRelie, BonjourPuisParametresAuPlus250msApresUnChangementDeLHot
     EXPECT_EQ (entree (parametres["parametres"], "gain3")["texte"].toString(), "+1.5 dB");
     EXPECT_EQ ((double) entree (parametres["parametres"], "gain3")["brut"], 1.5);
 
-    EXPECT_FALSE (chef.lireTrame (rien, 700)) << rien;
+    EXPECT_FALSE (chef.lireTrame (rien, 200)) << rien;
 }
 
 TEST_F (ProcesseurRelie, UnReglerDuChefRevientDansLaListe)
@@ -107,6 +108,7 @@ TEST_F (ProcesseurRelie, LeNomDePisteNeSEnvoieQuAuChangementEtReste)
 TEST (ProcesseurSansChef, LeNomStockeHorsLigneArriveDansLeBonjour)
 {
     MultibandeProcessor p;
+    p.membre.reglerAttentes (20, 50);
     juce::AudioProcessor::TrackProperties proprietes;
     proprietes.name = "Batterie";
     p.updateTrackProperties (proprietes);

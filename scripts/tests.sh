@@ -2,8 +2,8 @@
 # Runs the whole test suite: a Release build with the plug-in formats, its tests
 # and the host test on the built VST3 and LV2 bundles; then the tests rebuilt in
 # Debug with AddressSanitizer and UndefinedBehaviorSanitizer, where JUCE's own
-# assertions and leak detector are on too (a test that sets one off fails).
-# Safe to run again.
+# assertions and leak detector are on too (a test that sets one off fails);
+# then the link, Auto and processor suites under ThreadSanitizer. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -165,6 +165,9 @@ private:
     float reductionsVues[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     multibande::Reglages reglagesVus;
 
+    // The spectrum's and the gain curve's y per column, kept between paints so as not to allocate.
+    mutable std::vector<float> ysSpectre, ysCourbe;
+
     /** The newest 4096 output samples, windowed, as one level in dB per plot column. */
     void analyserSpectre (int position);
 

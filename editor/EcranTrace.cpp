@@ -269,7 +269,8 @@ bool MultibandeEditor::Ecran::dessinerSpectre (juce::Graphics& g, const std::arr
     const auto& pal = *paletteActuelle;
     const auto p = zoneTrace;
     bool signal = false;
-    std::vector<float> ys (niveauxSpectre.size());
+    auto& ys = ysSpectre;
+    ys.resize (niveauxSpectre.size());
     for (size_t i = 0; i < niveauxSpectre.size(); ++i)
     {
         ys[i] = ordonneeSpectre (p, niveauxSpectre[i]);
@@ -310,7 +311,8 @@ void MultibandeEditor::Ecran::dessinerCourbe (juce::Graphics& g, const multiband
         poids[b] = s * (1.0 + mouille * m);
     }
 
-    std::vector<float> ys (reponses[0].size());
+    auto& ys = ysCourbe;
+    ys.resize (reponses[0].size());
     for (size_t i = 0; i < ys.size(); ++i)
     {
         const auto total = poids[0] * reponses[0][i] + poids[1] * reponses[1][i] + poids[2] * reponses[2][i] + poids[3] * reponses[3][i];

@@ -539,14 +539,12 @@ void MultibandeEditor::timerCallback()
     // 4, 5. The display: did what it shows change, and the spectrum of the new audio.
     ecran->avancer();
 
-    // 6. The chips, and the meter right of its static scale: its first 16 px would reach
-    // into the switches beside it and repaint them every tick for nothing.
+    // 6. The chips, each where it changed, and the meter right of its static scale: its first
+    // 16 px would reach into the switches beside it and repaint them every tick for nothing.
+    for (auto& puce : puces)
+        puce->avancer();
     if (compteurs)
-    {
-        for (auto& puce : puces)
-            puce->repaint();
         vumetre->repaint (vumetre->getLocalBounds().withTrimmedLeft (16));
-    }
 
     // 7.
     boutonAuto->majEtat();

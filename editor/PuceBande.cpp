@@ -12,6 +12,10 @@ juce::String moins (const char* chiffres)
 {
     return juce::String::fromUTF8 (MOINS) + chiffres;
 }
+
+/** A chip's reduction figure, and the track of its reduction bar. */
+juce::Rectangle<float> boiteReduction (float w) { return { w - 84.5f, 5.5f, 76.0f, 18.0f }; }
+juce::Rectangle<float> piste (float w, float h) { return { 10.5f, h - 6.5f, w - 21.0f, 2.5f }; }
 } // namespace
 
 MultibandeEditor::PuceBande::PuceBande (MultibandeProcessor& p, const Affichage& a, int b)
@@ -40,6 +44,38 @@ juce::String MultibandeEditor::PuceBande::texteGamme() const
     const double bas = bande == 0 ? 20.0 : c[(size_t) bande - 1];
     const double haut = bande == 3 ? 20000.0 : c[(size_t) bande];
     return hertz (bas) + juce::String::fromUTF8 (" \xe2\x80\x93 ") + hertz (haut);
+}
+
+std::array<juce::Rectangle<int>, 2> MultibandeEditor::PuceBande::avancer()
+{
+    // Compared without formatting: the timer's tick allocates nothing.
+    const auto r = processeur.reglagesActuels();
+    const auto& reglages = r.bandes[bande];
+    const float gr = affichage.reduction[bande];
+    const auto coupes = multibande::bornerCoupes (r.coupes, processeur.getSampleRate());
+
+    std::array<juce::Rectangle<int>, 2> zones;
+    if (reglages.bypass != bypassVu || reglages.solo != soloVu || coupes != coupesVues)
+    {
+        zones[0] = getLocalBounds();
+    }
+    else if (! (gr == reductionVue))
+    {
+        // The figure's box and the bar's track, each run on to the chip's right edge: what is
+        // rasterised under a clip lands a unit off in the clip's last column when it reaches past it.
+        const float w = (float) getWidth(), h = (float) getHeight();
+        zones[0] = boiteReduction (w).getSmallestIntegerContainer().withRight (getWidth());
+        zones[1] = piste (w, h).expanded (1.0f).getSmallestIntegerContainer().withRight (getWidth());
+    }
+    bypassVu = reglages.bypass;
+    soloVu = reglages.solo;
+    coupesVues = coupes;
+    reductionVue = gr;
+
+    for (const auto& zone : zones)
+        if (! zone.isEmpty())
+            repaint (zone);
+    return zones;
 }
 
 void MultibandeEditor::PuceBande::paint (juce::Graphics& g)
@@ -85,7 +121,7 @@ void MultibandeEditor::PuceBande::paint (juce::Graphics& g)
     g.setFont (chasse (13.0f, true));
     g.setColour (reglages.bypass || gr <= 0.05f ? pal.texteDiscret : col);
     g.drawText (reglages.bypass ? juce::String ("BYPASS") : reductionTexte (gr),
-                juce::Rectangle<float> (w - 84.5f, 5.5f, 76.0f, 18.0f), juce::Justification::centredRight, true);
+                boiteReduction (w), juce::Justification::centredRight, true);
 
     if (reglages.solo)
     {
@@ -97,13 +133,13 @@ void MultibandeEditor::PuceBande::paint (juce::Graphics& g)
         g.drawText ("SOLO", badge, juce::Justification::centred, true);
     }
 
-    const juce::Rectangle<float> piste (10.5f, h - 6.5f, w - 21.0f, 2.5f);
+    const auto barre = piste (w, h);
     g.setColour (pal.contour.withAlpha ((juce::uint8) 0xb2));
-    g.fillRoundedRectangle (piste, 1.2f);
+    g.fillRoundedRectangle (barre, 1.2f);
     if (gr > 0.05f && ! reglages.bypass)
     {
         g.setColour (col);
-        g.fillRoundedRectangle (piste.withWidth (juce::jmax (0.0f, (w - 21.0f) * juce::jmin (1.0f, gr / 12.0f))), 1.2f);
+        g.fillRoundedRectangle (barre.withWidth (juce::jmax (0.0f, (w - 21.0f) * juce::jmin (1.0f, gr / 12.0f))), 1.2f);
     }
 }
 

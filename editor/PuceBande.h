@@ -16,6 +16,7 @@
 
 #include "editor/PluginEditor.h"
 
+#include <array>
 #include <functional>
 
 class MultibandeEditor::PuceBande : public juce::Component,
@@ -33,6 +34,11 @@ public:
     /** "20 Hz – 120 Hz": the band's edges after the crossover rule. */
     juce::String texteGamme() const;
 
+    /** One tick of the editor's timer: repaints what changed since the last one, only the
+        reduction's figure and bar when nothing else did. Returns the areas it repainted
+        (empty ones for none). */
+    std::array<juce::Rectangle<int>, 2> avancer();
+
     bool choisie = false;
     std::function<void()> auClic;
     MultibandeProcessor& processeur;
@@ -41,6 +47,11 @@ public:
     bool survol = false;
 
 private:
+    // What the last tick saw.
+    float reductionVue = -1.0f;
+    bool bypassVu = false, soloVu = false;
+    std::array<double, 3> coupesVues {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PuceBande)
 };
 

@@ -106,6 +106,60 @@ TEST_F (Puce, UnClicDedansChoisitLaBande)
     EXPECT_EQ (clics, 1);
 }
 
+TEST_F (Puce, CeQuUnTicRepeintSuffitAMontrerLaPuce)
+{
+    // Each tick the chip repaints only what changed: a kept image repainted there (cleared,
+    // then painted under that clip) must match a full paint, at 1x and 2x.
+    MultibandeEditor::PuceBande puce (processeur, affichage, 2);
+    puce.setBounds (0, 0, 177, 44);
+    const auto peindre = [&puce] (juce::Image& image, int echelle, const juce::RectangleList<int>& zones)
+    {
+        for (const auto& zone : zones)
+            image.clear (zone * echelle);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) echelle));
+        g.reduceClipRegion (zones);
+        puce.paintEntireComponent (g, true);
+    };
+    juce::Image suivies[2] = { { juce::Image::ARGB, 177, 44, true }, { juce::Image::ARGB, 354, 88, true } };
+
+    struct Cas { float reduction; bool bypass, solo; float coupe2; bool choisie; };
+    const Cas cas[] = { { 0.0f, false, false, 800.0f, false }, { 3.0f, false, false, 800.0f, false },
+                        { 3.04f, false, false, 800.0f, false }, { 14.0f, false, false, 800.0f, false },
+                        { 14.0f, false, true, 800.0f, false }, { 9.0f, false, true, 800.0f, false },
+                        { 9.0f, true, true, 800.0f, false }, { 9.0f, false, true, 900.0f, false },
+                        { 0.04f, false, false, 900.0f, true }, { 7.5f, false, false, 900.0f, true } };
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (juce::String (c.reduction) + (c.bypass ? " bypass" : "") + (c.solo ? " solo" : "")
+                      + " " + juce::String (c.coupe2));
+        affichage.reduction[2] = c.reduction;
+        poser ("bypass3", c.bypass ? 1.0f : 0.0f);
+        poser ("solo3", c.solo ? 1.0f : 0.0f);
+        poser ("coupe2", c.coupe2);
+        if (puce.choisie != c.choisie)
+        {
+            puce.choisie = c.choisie;   // the editor repaints the chips when the band changes
+            puce.avancer();
+            for (int k = 0; k < 2; ++k)
+                peindre (suivies[k], k + 1, juce::RectangleList<int> (puce.getLocalBounds()));
+        }
+        juce::RectangleList<int> zones;
+        for (const auto& zone : puce.avancer())
+            zones.add (zone);
+        for (int k = 0; k < 2; ++k)
+        {
+            peindre (suivies[k], k + 1, zones);
+            const auto attendue = puce.createComponentSnapshot (puce.getLocalBounds(), true, (float) (k + 1));
+            int differents = 0;
+            for (int y = 0; y < attendue.getHeight(); ++y)
+                for (int x = 0; x < attendue.getWidth(); ++x)
+                    differents += suivies[k].getPixelAt (x, y) != attendue.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differents, 0) << "at " << k + 1 << "x";
+        }
+    }
+}
+
 struct Vumetre : Puce
 {
     Vumetre() { vumetre.setBounds (0, 0, 112, 158); }

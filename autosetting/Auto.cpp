@@ -28,6 +28,7 @@ void Auto::preparer (double fs, int canaux)
     enEcoute = false;
     if (c != enregistrement.getNumChannels() || n != enregistrement.getNumSamples())
         enregistrement.setSize (c, n);
+    longueur = n;
     frequence = fs;
     enregistres = 0;
 }
@@ -67,7 +68,7 @@ void Auto::cliquer (juce::AudioProcessorValueTreeState& arbre)
     {
         case repos:
         case echec:
-            if (enregistrement.getNumSamples() > 0 && calculer)
+            if (longueur.load() > 0 && calculer)
             {
                 enregistres = 0;
                 {
@@ -116,7 +117,7 @@ void Auto::timerCallback()
     {
         case ecoute:
         {
-            if (enregistres.load() < enregistrement.getNumSamples() && horloge() - instantDebut < 25000.0)
+            if (enregistres.load() < longueur.load() && horloge() - instantDebut < 25000.0)
                 return;
 
             enEcoute = false;

@@ -8,7 +8,7 @@
     The controller knows nothing of the analysis: its owner installs `calculer`.
     The processor feeds `ecouter` from the audio thread and sizes the recording
     with `preparer`; the editor (or the leader listen) clicks and reads `etat`,
-    `enregistres`, the recording length and, under `verrou`, `message`.
+    `avancement()` and, under `verrou`, `message`.
 
     Fil : message (clic, minuterie, pose des paramètres), audio (ecouter), travail (analyse), préparation (preparer)
     Temps réel : ecouter sans allocation ni verrou ; le reste non
@@ -75,11 +75,21 @@ public:
     /** Copies the first `n` recorded samples into `copie` and starts the worker. */
     void lancerCalcul (int n);
 
+    /** Recorded fraction, 0 while the recording has no length (before any prepare). Any thread. */
+    float avancement() const noexcept
+    {
+        const int n = longueur.load();
+        return n > 0 ? (float) enregistres.load() / (float) n : 0.0f;
+    }
+
     using juce::Timer::isTimerRunning;
 
     std::function<Resultat (juce::AudioBuffer<float> const&, double)> calculer;
     mutable std::mutex verrou;
     juce::AudioBuffer<float> enregistrement;
+    /** The recording's length, set by `preparer` under `verrou`: what other threads read
+        instead of the buffer, which a prepare on the host's thread may resize meanwhile. */
+    std::atomic<int> longueur { 0 };
     juce::AudioBuffer<float> copie;
     double frequence = 0.0;
     double instantDebut = 0.0;

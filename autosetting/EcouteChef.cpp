@@ -156,13 +156,7 @@ juce::var EcouteChef::etat() const
         return objet ({ { "n", numero }, { "fini", true }, { "erreur", raison } });
     }
 
-    int longueur = 0;
-    {
-        // A prepare on the host's thread may resize the recording meanwhile.
-        std::lock_guard<std::mutex> garde (reglageAuto.verrou);
-        longueur = reglageAuto.enregistrement.getNumSamples();
-    }
-    const float progression = longueur < 1 ? 0.0f : (float) reglageAuto.enregistres.load() / (float) longueur;
+    const float progression = reglageAuto.avancement();
     return objet ({ { "n", numero },
                     { "fini", false },
                     { "phase", attente || e == Auto::calcul ? "calcul" : "ecoute" },

@@ -5,18 +5,7 @@
 
 #include <cmath>
 
-namespace
-{
 using velquor::autoreglage::Auto;
-
-/** Recorded fraction, 0 while the recording has no length (before any prepare). */
-float avancement (const Auto& a) noexcept
-{
-    const int longueur = a.enregistrement.getNumSamples();
-    return longueur > 0 ? (float) a.enregistres.load() / (float) longueur : 0.0f;
-}
-
-} // namespace
 
 MultibandeEditor::BoutonAuto::BoutonAuto (MultibandeProcessor& p)
     : processeur (p)
@@ -44,7 +33,7 @@ void MultibandeEditor::BoutonAuto::majEtat()
         texte = 2;
     else if (e == Auto::ecoute)
     {
-        const int n = (int) std::ceil ((1.0 - (double) avancement (ctrl)) * 6.0);
+        const int n = (int) std::ceil ((1.0 - (double) ctrl.avancement()) * 6.0);
         texte = n <= 0 ? 2 : ctrl.enregistres.load() == 0 ? 3 : 10 + n;
     }
 
@@ -66,7 +55,7 @@ void MultibandeEditor::BoutonAuto::majEtat()
 
     // The state is read again: the controller's timer may have moved on meanwhile.
     const int e2 = ctrl.etat.load();
-    const float d = avancement (ctrl);
+    const float d = ctrl.avancement();
     const bool change = nouveauTexte || e2 != etat || std::abs (d - progression) > 0.004f;
 
     etat = e2;

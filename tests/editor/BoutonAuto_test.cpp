@@ -16,6 +16,7 @@ struct BoutonAuto : essai::AvecProcesseur
     {
         auto& a = processeur.reglageAuto;
         a.enregistrement.setSize (1, longueur);
+        a.longueur = longueur;
         a.enregistres.store (enregistres);
         a.etat.store (e);
         bouton.majEtat();

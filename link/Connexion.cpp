@@ -73,12 +73,10 @@ bool Membre::Connexion::connecter (const juce::String& hote, int port, int delai
     if (! socket.connect (hote, port, delaiMs))
         return false;
 
-    const int fd = socket.getRawSocketHandle();
-    const timeval delai { 0, DELAI_ENVOI_MS * 1000 };
-    ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &delai, sizeof (delai));
+    // Each send sets its own SO_SNDTIMEO (envoyerTrame).
    #ifdef SO_NOSIGPIPE
     const int oui = 1;
-    ::setsockopt (fd, SOL_SOCKET, SO_NOSIGPIPE, &oui, sizeof (oui));
+    ::setsockopt (socket.getRawSocketHandle(), SOL_SOCKET, SO_NOSIGPIPE, &oui, sizeof (oui));
    #endif
     return true;
 }
@@ -88,10 +86,13 @@ void Membre::Connexion::lire()
     startThread (juce::Thread::Priority::low);
 }
 
-bool Membre::Connexion::envoyerTrame (const void* charge, size_t taille)
+void Membre::Connexion::envoyerTrame (const void* charge, size_t taille)
 {
     if (taille > 0xffffffffu)
-        return false;
+    {
+        connectionLost();
+        return;
+    }
 
     juce::MemoryBlock trame (taille + 8);
     auto* octets = static_cast<unsigned char*> (trame.getData());
@@ -120,10 +121,8 @@ bool Membre::Connexion::envoyerTrame (const void* charge, size_t taille)
             break;
     }
 
-    if (fait == trame.getSize())
-        return true;
-    coupee = true;
-    return false;
+    if (fait < trame.getSize())
+        connectionLost(); // a frame gone out in part has broken the framing
 }
 
 void Membre::Connexion::run()

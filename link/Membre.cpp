@@ -78,13 +78,10 @@ void Membre::envoyer (const juce::var& message)
 
 void Membre::ecrireTrame (const juce::var& message)
 {
+    // A failed send cuts the connection: later sends are dropped at once, and the
+    // link thread, woken, leaves it and searches again.
     const auto texte = texteJson (message);
-    if (! connexion->envoyerTrame (texte.toRawUTF8(), texte.getNumBytesAsUTF8()))
-    {
-        // Nothing more goes out on it: every later send is dropped at once.
-        connecte = false;
-        notify();
-    }
+    connexion->envoyerTrame (texte.toRawUTF8(), texte.getNumBytesAsUTF8());
 }
 
 void Membre::constaterCoupure()

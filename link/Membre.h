@@ -63,13 +63,9 @@ public:
         /** Starts the reader thread. */
         void lire();
 
-        /** One frame, sent whole within DELAI_ENVOI_MS. False, and the connection cut,
-            when it fails, times out or goes out short: the framing would be broken. */
-        bool envoyerTrame (const void* charge, size_t taille);
-
-        /** Dispatches one leader message: "regler" to the setters, "bienvenue" nowhere,
-            anything else (unreadable payloads included) to `autreMessage`. */
-        void messageReceived (const juce::MemoryBlock& bloc);
+        /** One frame, sent whole within DELAI_ENVOI_MS. When it fails, times out or goes
+            out short, the connection is cut: the framing would be broken. */
+        void envoyerTrame (const void* charge, size_t taille);
 
         Membre& membre;
         /** The link through this socket is over (any thread may read it). */
@@ -82,7 +78,10 @@ public:
         /** Reads exactly `taille` bytes; false on a closed socket, an error or a stop request. */
         bool lireOctets (void* destination, size_t taille);
         void livrer (juce::MemoryBlock bloc);
-        /** The reader's end: marks the connection cut and wakes the link thread. */
+        /** Dispatches one leader message: "regler" to the setters, "bienvenue" nowhere,
+            anything else (unreadable payloads included) to `autreMessage`. */
+        void messageReceived (const juce::MemoryBlock& bloc);
+        /** Marks the connection cut and wakes the link thread: the reader's end, or a failed send. */
         void connectionLost();
 
         juce::StreamingSocket socket;

@@ -88,7 +88,7 @@ struct MembreEspion
 
     MembreEspion()
     {
-        membre.reglerAttentes (20, 50);
+        essai::attentesCourtes (membre);
         membre.logiciel = juce::String::fromUTF8 ("Hôte d'essai");
         membre.reglerBrut = [this] (const juce::String& i, float v) { appels.push_back ({ "brut", i.toStdString(), v }); };
         membre.reglerValeur = [this] (const juce::String& i, float v) { appels.push_back ({ "valeur", i.toStdString(), v }); };
@@ -177,7 +177,7 @@ TEST (Bonjour, LaListeNestRenvoyeeQueQuandSonTexteChange)
     Chef chef (portEssai());
     std::atomic<int> valeur { 1 };
     Membre membre;
-    membre.reglerAttentes (20, 50);
+    essai::attentesCourtes (membre);
     membre.listeParametres = [&valeur] {
         return juce::var (juce::Array<juce::var> { velquor::reseau::objet ({ { "id", "x" }, { "brut", valeur.load() } }) });
     };
@@ -305,8 +305,8 @@ TEST_F (Lien, UnMauvaisNombreMagiqueFaitReprendreLaConnexion)
 {
     chef.envoyer (R"({"type": "regler", "parametre": "perdu", "valeur": 1})", 0xdeadbeef);
 
-    // The framework stops reading that connection without a loss notice; the member
-    // notices at its next poll, drops it and greets the leader on a new one.
+    // The member's reader refuses the header and marks the connection cut; the link
+    // thread, woken, drops it and greets the leader on a new one.
     const int ancien = chef.client;
     chef.client = -1;
     ASSERT_TRUE (chef.accepter (3000));

@@ -17,8 +17,14 @@
 
 // AVX doubles the vector width (and brings no fused multiply-add, so no rounding changes).
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-    #define AUSSI_EN_AVX __attribute__ ((target_clones ("avx", "default")))
     #define TUILE 32
+    // GCC 12 runs a clone's resolver before ThreadSanitizer's runtime is ready: the
+    // sanitized build keeps the default clone only.
+    #if defined(__SANITIZE_THREAD__)
+        #define AUSSI_EN_AVX
+    #else
+        #define AUSSI_EN_AVX __attribute__ ((target_clones ("avx", "default")))
+    #endif
 #else
     #define AUSSI_EN_AVX
     #define TUILE 16

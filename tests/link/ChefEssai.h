@@ -1,9 +1,11 @@
 #pragma once
 
 // A stand-in for the leading program: it listens on 127.0.0.1 and reads and writes
-// frames byte by byte over plain POSIX sockets, so the wire format is checked without
-// the framework's connection class. The test thread is also the message thread: every
-// wait pumps the message loop, which is where the member's callbacks run.
+// frames byte by byte over plain POSIX sockets, so the wire format is checked apart
+// from the member's own connection code. The test thread is also the message thread:
+// every wait pumps the message loop, which is where the member's callbacks run.
+
+#include "link/Membre.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -19,6 +21,9 @@
 
 namespace essai
 {
+/** Short waits for a member under test (poll 20 ms, search 50 ms): the tests need not sit out the real ones. */
+inline void attentesCourtes (velquor::reseau::Membre& membre) { membre.reglerAttentes (20, 50); }
+
 /** First port P of every link test in this process (VELQUOR_PORT_ESSAI, set before any test). */
 int portEssai();
 

@@ -40,7 +40,7 @@ bool repartirPointe()
 
 void fixerPeriodes (MultibandeProcessor& p)
 {
-    p.membre.reglerAttentes (20, 50);
+    essai::attentesCourtes (p.membre);
     p.filMesures->periodeMs = 30;
 }
 
@@ -209,7 +209,7 @@ TEST (ChefFautif, UneEnteteDeTropNAlloueRienEtLeMembreRevient)
     Chef chef (portEssai());
     ASSERT_TRUE (chef.ecoutePrete());
     Membre membre;
-    membre.reglerAttentes (20, 50);
+    essai::attentesCourtes (membre);
     membre.demarrer();
     ASSERT_TRUE (chef.accepter (3000));
     ASSERT_TRUE (chef.attendreMessage ("bonjour", 2000).isObject());

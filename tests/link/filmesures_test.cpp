@@ -55,7 +55,7 @@ struct Mesures : testing::Test
     {
         ASSERT_TRUE (chef.ecoutePrete());
         p = std::make_unique<MultibandeProcessor>();
-        p->membre.reglerAttentes (20, 50);
+        essai::attentesCourtes (p->membre);
         p->filMesures->periodeMs = PERIODE_COURTE_MS;
         p->prepareToPlay (48000.0, 480);
         for (int n = 1; n <= 4; ++n)

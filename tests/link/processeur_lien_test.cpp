@@ -16,7 +16,7 @@ struct ProcesseurRelie : testing::Test
     {
         ASSERT_TRUE (chef.ecoutePrete());
         p = std::make_unique<MultibandeProcessor>();
-        p->membre.reglerAttentes (20, 50);
+        essai::attentesCourtes (p->membre);
         ASSERT_TRUE (chef.accepter (3000));
         bonjour = chef.attendreMessage ("bonjour", 2000);
         ASSERT_TRUE (bonjour.isObject());
@@ -108,7 +108,7 @@ TEST_F (ProcesseurRelie, LeNomDePisteNeSEnvoieQuAuChangementEtReste)
 TEST (ProcesseurSansChef, LeNomStockeHorsLigneArriveDansLeBonjour)
 {
     MultibandeProcessor p;
-    p.membre.reglerAttentes (20, 50);
+    essai::attentesCourtes (p.membre);
     juce::AudioProcessor::TrackProperties proprietes;
     proprietes.name = "Batterie";
     p.updateTrackProperties (proprietes);

@@ -18,7 +18,6 @@
 #include "engine/Detecteur.h"
 #include "engine/Fenetre.h"
 #include "engine/Reglages.h"
-#include "engine/ReponseBande.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,6 +7,7 @@
 
 #include "editor/OutilsWidgets.h"
 #include "editor/Palette.h"
+#include "engine/ReponseBande.h"
 #include "processor/PluginProcessor.h"
 
 namespace

@@ -438,8 +438,7 @@ void Moteur::boucle (float* const* entree, int n, float* const* sortie) noexcept
     lierCoefs();
 
     // One path heard alone, nothing gliding and no switch pending for the whole chunk.
-    const bool stable = ! enGlissement && (chemin == 0 ? fondu == 0.0 && cheminVoulu == 0
-                                                       : chemin == 1 && fondu == 1.0 && cheminVoulu == 1);
+    const bool stable = ! enGlissement && cheminVoulu == chemin && fondu == (double) chemin;
     if (stable)
     {
         const int p = chemin;

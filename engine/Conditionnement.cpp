@@ -143,7 +143,7 @@ void Moteur::deriverCoupes() noexcept
     for (int i = 0; i < 3; ++i)
     {
         f[i] = std::exp2 (actuelles.coupesLog2[i]);
-        arbre::coefficients (std::min (f[i], PLAFOND_COUPE * fs), fs, coefsFiltres[i]);
+        arbre::coefficients (plafonnerCoupe (f[i], fs), fs, coefsFiltres[i]);
     }
     reglerDetection (f, fs, maintiens, creteVraie);
 }

@@ -6,6 +6,7 @@
     Temps réel : constantes seulement
 */
 
+#include <algorithm>
 #include <cmath>
 
 namespace multibande
@@ -21,6 +22,12 @@ inline constexpr double NEPER_PAR_DB = 0.11512925464970229;
 
 /** Highest crossover the filters are built for, as a fraction of the sample rate. */
 inline constexpr double PLAFOND_COUPE = 0.45;
+
+/** Crossover `f` Hz held to that ceiling at sample rate `fs`. */
+inline double plafonnerCoupe (double f, double fs) noexcept
+{
+    return std::min (f, PLAFOND_COUPE * fs);
+}
 
 /** Input samples beyond this magnitude (or not numbers) enter the engine and its detectors as 0. */
 inline constexpr float GARDE_ENTREE = 1e6f;

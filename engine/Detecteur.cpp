@@ -9,6 +9,9 @@ namespace multibande
 {
 namespace
 {
+    // The longest hold, in seconds: it also sizes the window.
+    constexpr double MAINTIEN_MAX = 0.035;
+
     // Kaiser-windowed sinc, beta 4, 16 taps per phase; each row normalised to unity gain.
     struct Table
     {
@@ -66,7 +69,7 @@ double dureeMaintien (int bande, double coupeBasse) noexcept
 {
     if (bande == 0)
         return 0.03333333333333333;
-    return std::min (std::max (1.0 / std::max (1.0, coupeBasse), 0.001), 0.035);
+    return std::min (std::max (1.0 / std::max (1.0, coupeBasse), 0.001), MAINTIEN_MAX);
 }
 
 int maintien (int bande, double coupeBasse, double fs) noexcept
@@ -76,7 +79,7 @@ int maintien (int bande, double coupeBasse, double fs) noexcept
 
 int capaciteFenetre (double fs) noexcept
 {
-    return std::max (1, (int) std::lround (0.035 * fs)) + 2;
+    return std::max (1, (int) std::lround (MAINTIEN_MAX * fs)) + 2;
 }
 
 void reglerDetection (const double (&coupes)[3], double fs, int (&maintiens)[4], bool (&creteVraie)[4]) noexcept

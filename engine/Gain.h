@@ -1,9 +1,10 @@
 #pragma once
 
 /** The band gain computer: the 6 dB soft knee, the smoothing of the reduction, the
-    time coefficients and the band gain with bypass, mix, solo and delta. The engine
-    and the Auto analysis both use these, so the analysis hears what the engine does.
-    T is double, or arbre::Paire for two bands lane by lane.
+    time coefficients and the band gain with bypass, mix, solo and delta. The engine's
+    sample loop is built on these; the Auto analysis uses the knee (`genou`), the smoothing
+    (`lisserReduction`) and the time coefficients (`coefficientTemps`), so that its
+    reduction is the engine's. T is double, or arbre::Paire for two bands lane by lane.
 
     Fil : audio, Auto (calcul), préparation
     Temps réel : aucune allocation, aucun verrou

@@ -246,6 +246,12 @@ void Moteur::Lineaire::fft (float* re, float* im) const noexcept
     etagesSuivants (re, im, n, cosinus.data(), sinus.data());
 }
 
+void Moteur::coupesAConcevoir (double (&coupes)[3]) const noexcept
+{
+    for (int i = 0; i < 3; ++i)
+        coupes[i] = plafonnerCoupe (std::exp2 (actuelles.coupesLog2[i]), frequence);
+}
+
 void Moteur::concevoir (int slot, double const* coupes) noexcept
 {
     const int n = lineaire.demiLongueur;
@@ -260,7 +266,7 @@ void Moteur::concevoir (int slot, double const* coupes) noexcept
 
     for (int i = 0; i < 3; ++i)
     {
-        const double fc = std::min (coupes[i], PLAFOND_COUPE * fs);
+        const double fc = plafonnerCoupe (coupes[i], fs);
 
         // Bilinear second-order Butterworth low-pass.
         const double w = std::tan (PI * fc / fs);
@@ -370,13 +376,11 @@ void Moteur::blocLineaire() noexcept
     if (chemin == 1 || fondu > 0.0)
     {
         double c[3];
+        coupesAConcevoir (c);
         bool change = false;
         for (int i = 0; i < 3; ++i)
-        {
-            c[i] = std::min (PLAFOND_COUPE * frequence, std::exp2 (actuelles.coupesLog2[i]));
             if (std::abs (std::log2 (c[i] / coupesConcues[i])) > 1e-4) // NaN counts as unchanged
                 change = true;
-        }
 
         if (concu && ! change)
         {

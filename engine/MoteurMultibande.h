@@ -18,7 +18,6 @@
 #include "engine/Detecteur.h"
 #include "engine/Fenetre.h"
 #include "engine/Reglages.h"
-#include "engine/ReponseBande.h"
 
 #include <cstdint>
 #include <vector>
@@ -145,6 +144,8 @@ public:
     bool avancer() noexcept;
     /** Hands the band states of path `de` to path `vers` at a path switch. */
     void semer (int de, int vers) noexcept;
+    /** The crossovers in force in Hz, held to the ceiling: those the filters are designed for. */
+    void coupesAConcevoir (double (&coupes)[3]) const noexcept;
     /** Designs the three linear-phase low-pass filters into slot `slot` (crossovers in Hz). */
     void concevoir (int slot, double const* coupes) noexcept;
     /** Convolves the spectrum delay line with slot `slot`'s filters into `sortie`. */

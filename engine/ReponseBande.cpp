@@ -24,7 +24,7 @@ std::complex<double> reponseBande (int bande, double frequence, double const* co
 
     double x[3];
     for (int i = 0; i < 3; ++i)
-        x[i] = d / std::tan (PI * std::min (coupes[i], PLAFOND_COUPE * fs) / fs);
+        x[i] = d / std::tan (PI * plafonnerCoupe (coupes[i], fs) / fs);
 
     if (mode == 1)
     {

@@ -65,8 +65,7 @@ void MultibandeProcessor::traiterMoteur (juce::AudioBuffer<float>& tampon, int c
                 if (m.chemin == 1)
                 {
                     double f[3];
-                    for (int i = 0; i < 3; ++i)
-                        f[i] = std::min (std::exp2 (m.actuelles.coupesLog2[i]), multibande::PLAFOND_COUPE * m.frequence);
+                    m.coupesAConcevoir (f);
                     m.concevoir (m.jeu, f);
                     m.concu = true;
                 }

@@ -2,6 +2,7 @@
 // the bands the running engine actually produces in both split modes.
 
 #include "engine/Banc.h"
+#include "engine/ReponseBande.h"
 
 #include <gtest/gtest.h>
 

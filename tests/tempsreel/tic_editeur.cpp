@@ -26,7 +26,8 @@ struct EditeurOuvert
 
     ~EditeurOuvert() { processeur.editorBeingDeleted (editeur.get()); }
 
-    /** 33 ms of a chord in blocks of 512, as the audio thread would play them between ticks. */
+    /** A tick's 33 ms (1584 samples) of a chord, rounded up to whole blocks of 512: four
+        blocks, 2048 samples, as the audio thread would play them between ticks. */
     void jouer()
     {
         for (int n = 0; n < 1584; n += 512)

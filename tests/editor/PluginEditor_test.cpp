@@ -10,6 +10,7 @@
 #include "editor/PuceBande.h"
 #include "processor/PluginProcessor.h"
 #include "Essais.h"
+#include "EssaiWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -435,16 +436,8 @@ TEST (Editeur, SesCalquesNeMontrentRienDePerime)
 
     for (const auto& [a, b] : { std::make_pair (avant.first, apres.first), std::make_pair (avant.second, apres.second) })
     {
-        int differents = 0;
-        juce::Rectangle<int> zone;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                {
-                    ++differents;
-                    zone = zone.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : zone.getUnion ({ x, y, 1, 1 });
-                }
-        EXPECT_EQ (differents, 0) << "at " << a.getWidth() << " px wide, in " << zone.toString();
+        const auto differents = essai::comparer (a, b);
+        EXPECT_EQ (differents.nombre, 0) << "at " << a.getWidth() << " px wide, in " << differents.zone.toString();
     }
 }
 

@@ -151,11 +151,7 @@ TEST_F (Puce, CeQuUnTicRepeintSuffitAMontrerLaPuce)
         {
             peindre (suivies[k], k + 1, zones);
             const auto attendue = puce.createComponentSnapshot (puce.getLocalBounds(), true, (float) (k + 1));
-            int differents = 0;
-            for (int y = 0; y < attendue.getHeight(); ++y)
-                for (int x = 0; x < attendue.getWidth(); ++x)
-                    differents += suivies[k].getPixelAt (x, y) != attendue.getPixelAt (x, y) ? 1 : 0;
-            EXPECT_EQ (differents, 0) << "at " << k + 1 << "x";
+            EXPECT_EQ (essai::comparer (suivies[k], attendue).nombre, 0) << "at " << k + 1 << "x";
         }
     }
 }

@@ -402,7 +402,7 @@ TEST (Editeur, SOuvreA1040Sur712)
 
 TEST (Editeur, SesCalquesNeMontrentRienDePerime)
 {
-    // The frame, the display's decor and the knobs are kept as images between paints: after
+    // The frame and the display's decor are kept as images between paints: after
     // changes to everything they show, the window must look like one opened afresh.
     MultibandeProcessor p;
     const auto poser = [&p] (const char* id, float v)

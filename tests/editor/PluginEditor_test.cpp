@@ -405,11 +405,6 @@ TEST (Editeur, SesCalquesNeMontrentRienDePerime)
     // The frame and the display's decor are kept as images between paints: after
     // changes to everything they show, the window must look like one opened afresh.
     MultibandeProcessor p;
-    const auto poser = [&p] (const char* id, float v)
-    {
-        auto* parametre = p.parametres.getParameter (id);
-        parametre->setValueNotifyingHost (parametre->convertTo0to1 (v));
-    };
     const auto ouvrir = [&p] { return std::unique_ptr<MultibandeEditor> (dynamic_cast<MultibandeEditor*> (p.createEditorIfNeeded())); };
     const auto images = [] (MultibandeEditor& e)
     {
@@ -419,10 +414,10 @@ TEST (Editeur, SesCalquesNeMontrentRienDePerime)
 
     auto ancien = ouvrir();
     images (*ancien);
-    poser ("coupe2", 2000.0f);
-    poser ("phase", 1.0f);
-    poser ("seuil2", -20.0f);
-    poser ("sortie", 3.0f);
+    essais::regler (p, "coupe2", 2000.0f);
+    essais::regler (p, "phase", 1.0f);
+    essais::regler (p, "seuil2", -20.0f);
+    essais::regler (p, "sortie", 3.0f);
     images (*ancien);
     ancien->puces[1]->auClic();   // then the band alone, after a paint of everything else
     const auto avant = images (*ancien);

@@ -38,12 +38,7 @@ bool dansTrace (juce::Rectangle<float> p, juce::Point<float> point)
     sorted, while a host's generic controls may leave the raw values in any order. */
 int parametreDe (const multibande::Reglages& r, int k)
 {
-    float v[3];
-    for (int i = 0; i < 3; ++i)
-        v[i] = std::isnan (r.coupes[i]) ? multibande::COUPES_DEFAUT[i] : r.coupes[i];
-    int ordre[3] = { 0, 1, 2 };
-    std::stable_sort (ordre, ordre + 3, [&v] (int a, int b) { return v[a] < v[b]; });
-    return ordre[k];
+    return multibande::ordreCoupes (r.coupes)[(size_t) k];
 }
 } // namespace
 

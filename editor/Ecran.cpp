@@ -45,9 +45,12 @@ int parametreDe (const multibande::Reglages& r, int k)
 MultibandeEditor::Ecran::Ecran (MultibandeProcessor& p,
                                 const MultibandeEditor::Affichage& a,
                                 std::function<int()> lire,
-                                std::function<void (int)> choisir)
-    : processeur (p), affichage (a), lireBande (std::move (lire)), choisirBande (std::move (choisir))
+                                std::function<void (int)> choisir,
+                                std::function<void (juce::Graphics&)> dessous)
+    : processeur (p), affichage (a), lireBande (std::move (lire)), choisirBande (std::move (choisir)),
+      peindreDessous (std::move (dessous))
 {
+    setOpaque (true);
     hann.resize (4096);
     for (size_t i = 0; i < hann.size(); ++i)
         hann[i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / 4095.0f);

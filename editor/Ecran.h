@@ -102,10 +102,13 @@ class MultibandeEditor::Ecran : public juce::Component,
                                 public juce::SettableTooltipClient
 {
 public:
+    /** `peindreDessous` paints what lies beneath the display, in the parent's coordinates (the
+        editor's background): the display keeps it in its cached decor, and so is opaque. */
     Ecran (MultibandeProcessor& processeur,
            const MultibandeEditor::Affichage& affichage,
            std::function<int()> lireBande,
-           std::function<void (int)> choisirBande);
+           std::function<void (int)> choisirBande,
+           std::function<void (juce::Graphics&)> peindreDessous);
     ~Ecran() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -124,6 +127,7 @@ public:
     const MultibandeEditor::Affichage& affichage;
     std::function<int()> lireBande;
     std::function<void (int)> choisirBande;
+    std::function<void (juce::Graphics&)> peindreDessous;
     std::unique_ptr<juce::ParameterAttachment> attaches[3];
 
     /** One tick of the editor's timer: notes whether what the display shows changed,
@@ -148,10 +152,6 @@ public:
     int parametreSaisi = -1;   // the crossover parameter (0..2) the grabbed handle shows
 
     juce::Rectangle<float> zoneTrace;
-
-    /** Paints what lies beneath the display, in the parent's coordinates (the editor's
-        background). Once given, the display is opaque and keeps it in its cached decor. */
-    std::function<void (juce::Graphics&)> peindreDessous;
 
 private:
     Calque decor { true };

@@ -81,26 +81,19 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
     const auto e = ecran::bords (zoneTrace, coupes);
 
     // What changes only with the crossovers, the selected band or the split mode is one
-    // cached layer; it holds what lies beneath the display, which is then opaque.
-    if (peindreDessous != nullptr)
-    {
-        decor.dessiner (g, getWidth(), getHeight(),
-                        { (double) choisie, (double) r.phase, coupes[0], coupes[1], coupes[2],
-                          (double) (paletteActuelle == &CLAIR) },
-                        [&] (juce::Graphics& gc)
+    // cached layer; it holds what lies beneath the display, which is opaque.
+    decor.dessiner (g, getWidth(), getHeight(),
+                    { (double) choisie, (double) r.phase, coupes[0], coupes[1], coupes[2],
+                      (double) (paletteActuelle == &CLAIR) },
+                    [&] (juce::Graphics& gc)
+                    {
                         {
-                            {
-                                juce::Graphics::ScopedSaveState etat (gc);
-                                gc.setOrigin (-getPosition());
-                                peindreDessous (gc);
-                            }
-                            dessinerDecor (gc, r, e, choisie);
-                        });
-    }
-    else
-    {
-        dessinerDecor (g, r, e, choisie);
-    }
+                            juce::Graphics::ScopedSaveState etat (gc);
+                            gc.setOrigin (-getPosition());
+                            peindreDessous (gc);
+                        }
+                        dessinerDecor (gc, r, e, choisie);
+                    });
 
     const bool signal = dessinerSpectre (g, e);
     dessinerCourbe (g, r, e);

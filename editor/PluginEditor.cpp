@@ -108,9 +108,8 @@ MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
                                      {
                                          bandeChoisie = juce::jlimit (0, 3, n);
                                          majBande();
-                                     });
-    ecran->peindreDessous = [this] (juce::Graphics& g) { peindreFond (g); };
-    ecran->setOpaque (true);
+                                     },
+                                     [this] (juce::Graphics& g) { peindreFond (g); });
     addAndMakeVisible (*ecran);
 
     auto& arbre = processeur.parametres;

@@ -61,6 +61,12 @@ inline std::array<float, 5> bords (juce::Rectangle<float> p, const std::array<do
     return { p.getX(), abscisse (p, coupes[0]), abscisse (p, coupes[1]), abscisse (p, coupes[2]), p.getRight() };
 }
 
+/** Strip of band b between its edges, the plot's height. */
+inline juce::Rectangle<float> bande (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
+{
+    return { e[(size_t) b], p.getY(), e[(size_t) b + 1] - e[(size_t) b], p.getHeight() };
+}
+
 /** Strip of band b from its rounded left edge to the next rounded edge (the clip of its spectrum
     and curve): neighbouring strips share their edge, so no column is left out or drawn twice. */
 inline juce::Rectangle<int> bandeEntiere (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
@@ -178,7 +184,8 @@ private:
                            const std::function<void (juce::Graphics&, int)>& teinteRemplissage,
                            const std::function<juce::Colour (int)>& teinteLigne) const;
     bool dessinerSpectre (juce::Graphics&, const std::array<float, 5>& bords) const;
-    void dessinerCourbe (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords) const;
+    /** `solo`: some band is in solo, so the others are left out of the curve. */
+    void dessinerCourbe (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, bool solo) const;
     void dessinerPoignees (juce::Graphics&, const std::array<double, 3>& coupes) const;
     void dessinerEncarts (juce::Graphics&, const multibande::Reglages&, bool signal) const;
 

@@ -1,16 +1,15 @@
 #include "editor/Calque.h"
 
-#include <algorithm>
-#include <cmath>
+#include "editor/ImagePhysique.h"
 
 void Calque::dessiner (juce::Graphics& g, int largeur, int hauteur, std::vector<double> cle,
                        const std::function<void (juce::Graphics&)>& peindre)
 {
-    const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int pw = (int) std::nearbyint ((double) largeur * s);
-    const int ph = (int) std::nearbyint ((double) hauteur * s);
-    if (pw < 1 || ph < 1)
+    const auto physique = image_physique::taille (g, largeur, hauteur);
+    if (physique.vide())
         return;
+    const float s = physique.echelle;
+    const int pw = physique.largeur, ph = physique.hauteur;
 
     cle.push_back ((double) s);
     if (! image.isValid() || image.getWidth() != pw || image.getHeight() != ph || cle != cleImage)
@@ -26,6 +25,5 @@ void Calque::dessiner (juce::Graphics& g, int largeur, int hauteur, std::vector<
         cleImage = std::move (cle);
     }
 
-    g.drawImageTransformed (image, juce::AffineTransform::scale ((float) largeur / (float) pw,
-                                                                  (float) hauteur / (float) ph));
+    image_physique::dessiner (g, image, largeur, hauteur);
 }

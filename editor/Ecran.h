@@ -160,7 +160,7 @@ public:
     juce::Rectangle<float> zoneTrace;
 
 private:
-    Calque decor { true };
+    Calque<6> decor { true };
 
     // Timer state: the transform, the new column levels before smoothing, the ring position
     // last analysed, and what was last compared for the repaint decision.

@@ -308,7 +308,7 @@ void MultibandeEditor::paint (juce::Graphics& g)
     dessinerInfo (g);
 }
 
-std::vector<double> MultibandeEditor::cleCadre() const
+Calque<5>::Cle MultibandeEditor::cleCadre() const
 {
     // The frame changes only with the selected band and the crossovers shown on the band line.
     const auto coupes = multibande::bornerCoupes (processeur.reglagesActuels().coupes, processeur.getSampleRate());

@@ -55,9 +55,6 @@ public:
         image_physique::dessiner (g, image, largeur, hauteur);
     }
 
-    /** Forgets the layer: the next `dessiner` paints it again. */
-    void invalider() noexcept { image = {}; }
-
 private:
     juce::Image::PixelFormat type;
     juce::Image image;

@@ -298,7 +298,6 @@ void MultibandeEditor::resized()
                                       forme (piluleZero->getBounds(), piluleZero->getHeight() * 0.5f),
                                       forme (piluleLineaire->getBounds(), piluleLineaire->getHeight() * 0.5f) });
     }
-    cadre.invalider();
 }
 
 //==============================================================================

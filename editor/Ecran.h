@@ -136,10 +136,10 @@ public:
     std::function<void (juce::Graphics&)> peindreDessous;
     std::unique_ptr<juce::ParameterAttachment> attaches[3];
 
-    /** One tick of the editor's timer: notes whether what the display shows changed,
-        analyses new output audio into the spectrum levels (or lets them fall while no
-        audio comes), and repaints what changed. */
-    void avancer();
+    /** One tick of the editor's timer, given the tick's settings: notes whether what the
+        display shows changed, analyses new output audio into the spectrum levels (or lets
+        them fall while no audio comes), and repaints what changed. */
+    void avancer (const multibande::Reglages&);
 
     // The spectrum: its analysis window and work buffer, and the levels painted.
     std::vector<float> hann;

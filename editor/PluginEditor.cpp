@@ -534,13 +534,17 @@ void MultibandeEditor::timerCallback()
             compteurs = true;
     }
 
+    // One snapshot of the settings for the display and the chips.
+    const auto reglages = processeur.reglagesActuels();
+    const auto coupes = multibande::bornerCoupes (reglages.coupes, processeur.getSampleRate());
+
     // 4, 5. The display: did what it shows change, and the spectrum of the new audio.
-    ecran->avancer();
+    ecran->avancer (reglages);
 
     // 6. The chips, each where it changed, and the meter right of its static scale: its first
     // 16 px would reach into the switches beside it and repaint them every tick for nothing.
     for (auto& puce : puces)
-        puce->avancer();
+        puce->avancer (reglages, coupes);
     if (compteurs)
         vumetre->repaint (vumetre->getLocalBounds().withTrimmedLeft (16));
 

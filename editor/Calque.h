@@ -9,28 +9,55 @@
     Temps réel : non
 */
 
+#include "editor/ImagePhysique.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-#include <vector>
+#include <array>
+#include <cstddef>
 
+/** N: how many numbers make the layer's key. */
+template <std::size_t N>
 class Calque
 {
 public:
+    using Cle = std::array<double, N>;
+
     /** An opaque layer (one that covers its whole area) is kept without alpha: copying it back is cheaper. */
     explicit Calque (bool opaque = false) noexcept : type (opaque ? juce::Image::RGB : juce::Image::ARGB) {}
 
     /** Draws the layer over (0, 0, largeur, hauteur) of `g`, first repainting it with
-        `peindre` (given a context in the same coordinates) when `cle` differs from the
-        key it was painted with, or the size or the device scale changed. */
-    void dessiner (juce::Graphics& g, int largeur, int hauteur, std::vector<double> cle,
-                   const std::function<void (juce::Graphics&)>& peindre);
+        `peindre (juce::Graphics&)` (given a context in the same coordinates) when `cle`
+        differs from the key it was painted with, or the size or the device scale changed. */
+    template <typename Peintre>
+    void dessiner (juce::Graphics& g, int largeur, int hauteur, const Cle& cle, Peintre&& peindre)
+    {
+        const auto physique = image_physique::taille (g, largeur, hauteur);
+        if (physique.vide())
+            return;
 
-    /** Forgets the layer: the next `dessiner` paints it again. */
-    void invalider() noexcept { image = {}; }
+        const bool memeTaille = image.isValid() && image.getWidth() == physique.largeur
+                                && image.getHeight() == physique.hauteur;
+        if (! memeTaille || cle != cleImage || physique.echelle != echelleImage)
+        {
+            if (memeTaille)
+                image.clear (image.getBounds());
+            else
+                image = juce::Image (type, physique.largeur, physique.hauteur, true);
+
+            juce::Graphics gc (image);
+            gc.addTransform (juce::AffineTransform::scale (physique.echelle));
+            peindre (gc);
+            cleImage = cle;
+            echelleImage = physique.echelle;
+        }
+
+        image_physique::dessiner (g, image, largeur, hauteur);
+    }
 
 private:
     juce::Image::PixelFormat type;
     juce::Image image;
-    std::vector<double> cleImage;
+    Cle cleImage {};
+    float echelleImage = 0.0f;
 };

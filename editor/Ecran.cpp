@@ -38,21 +38,19 @@ bool dansTrace (juce::Rectangle<float> p, juce::Point<float> point)
     sorted, while a host's generic controls may leave the raw values in any order. */
 int parametreDe (const multibande::Reglages& r, int k)
 {
-    float v[3];
-    for (int i = 0; i < 3; ++i)
-        v[i] = std::isnan (r.coupes[i]) ? multibande::COUPES_DEFAUT[i] : r.coupes[i];
-    int ordre[3] = { 0, 1, 2 };
-    std::stable_sort (ordre, ordre + 3, [&v] (int a, int b) { return v[a] < v[b]; });
-    return ordre[k];
+    return multibande::ordreCoupes (r.coupes)[(size_t) k];
 }
 } // namespace
 
 MultibandeEditor::Ecran::Ecran (MultibandeProcessor& p,
                                 const MultibandeEditor::Affichage& a,
                                 std::function<int()> lire,
-                                std::function<void (int)> choisir)
-    : processeur (p), affichage (a), lireBande (std::move (lire)), choisirBande (std::move (choisir))
+                                std::function<void (int)> choisir,
+                                std::function<void (juce::Graphics&)> dessous)
+    : processeur (p), affichage (a), lireBande (std::move (lire)), choisirBande (std::move (choisir)),
+      peindreDessous (std::move (dessous))
 {
+    setOpaque (true);
     hann.resize (4096);
     for (size_t i = 0; i < hann.size(); ++i)
         hann[i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / 4095.0f);

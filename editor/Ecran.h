@@ -61,6 +61,12 @@ inline std::array<float, 5> bords (juce::Rectangle<float> p, const std::array<do
     return { p.getX(), abscisse (p, coupes[0]), abscisse (p, coupes[1]), abscisse (p, coupes[2]), p.getRight() };
 }
 
+/** Strip of band b between its edges, the plot's height. */
+inline juce::Rectangle<float> bande (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
+{
+    return { e[(size_t) b], p.getY(), e[(size_t) b + 1] - e[(size_t) b], p.getHeight() };
+}
+
 /** Strip of band b from its rounded left edge to the next rounded edge (the clip of its spectrum
     and curve): neighbouring strips share their edge, so no column is left out or drawn twice. */
 inline juce::Rectangle<int> bandeEntiere (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
@@ -102,10 +108,13 @@ class MultibandeEditor::Ecran : public juce::Component,
                                 public juce::SettableTooltipClient
 {
 public:
+    /** `peindreDessous` paints what lies beneath the display, in the parent's coordinates (the
+        editor's background): the display keeps it in its cached decor, and so is opaque. */
     Ecran (MultibandeProcessor& processeur,
            const MultibandeEditor::Affichage& affichage,
            std::function<int()> lireBande,
-           std::function<void (int)> choisirBande);
+           std::function<void (int)> choisirBande,
+           std::function<void (juce::Graphics&)> peindreDessous);
     ~Ecran() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -124,12 +133,13 @@ public:
     const MultibandeEditor::Affichage& affichage;
     std::function<int()> lireBande;
     std::function<void (int)> choisirBande;
+    std::function<void (juce::Graphics&)> peindreDessous;
     std::unique_ptr<juce::ParameterAttachment> attaches[3];
 
-    /** One tick of the editor's timer: notes whether what the display shows changed,
-        analyses new output audio into the spectrum levels (or lets them fall while no
-        audio comes), and repaints what changed. */
-    void avancer();
+    /** One tick of the editor's timer, given the tick's settings: notes whether what the
+        display shows changed, analyses new output audio into the spectrum levels (or lets
+        them fall while no audio comes), and repaints what changed. */
+    void avancer (const multibande::Reglages&);
 
     // The spectrum: its analysis window and work buffer, and the levels painted.
     std::vector<float> hann;
@@ -149,12 +159,8 @@ public:
 
     juce::Rectangle<float> zoneTrace;
 
-    /** Paints what lies beneath the display, in the parent's coordinates (the editor's
-        background). Once given, the display is opaque and keeps it in its cached decor. */
-    std::function<void (juce::Graphics&)> peindreDessous;
-
 private:
-    Calque decor { true };
+    Calque<6> decor { true };
 
     // Timer state: the transform, the new column levels before smoothing, the ring position
     // last analysed, and what was last compared for the repaint decision.
@@ -178,7 +184,8 @@ private:
                            const std::function<void (juce::Graphics&, int)>& teinteRemplissage,
                            const std::function<juce::Colour (int)>& teinteLigne) const;
     bool dessinerSpectre (juce::Graphics&, const std::array<float, 5>& bords) const;
-    void dessinerCourbe (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords) const;
+    /** `solo`: some band is in solo, so the others are left out of the curve. */
+    void dessinerCourbe (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, bool solo) const;
     void dessinerPoignees (juce::Graphics&, const std::array<double, 3>& coupes) const;
     void dessinerEncarts (juce::Graphics&, const multibande::Reglages&, bool signal) const;
 

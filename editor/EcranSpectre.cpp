@@ -33,10 +33,9 @@ constexpr float PLANCHER_SPECTRE = -96.0f;
 constexpr float CHUTE_SPECTRE = 1.2f;
 } // namespace
 
-void MultibandeEditor::Ecran::avancer()
+void MultibandeEditor::Ecran::avancer (const multibande::Reglages& reglages)
 {
     // What the display shows besides the spectrum: the settings it draws and the band reductions.
-    const auto reglages = processeur.reglagesActuels();
     bool entrees = entreesEcranChangees (reglages, reglagesVus);
     bool reductions = false;
     if (! entrees)

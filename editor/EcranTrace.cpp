@@ -82,40 +82,34 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
     const auto e = ecran::bords (zoneTrace, coupes);
 
     // What changes only with the crossovers, the selected band or the split mode is one
-    // cached layer; it holds what lies beneath the display, which is then opaque.
-    if (peindreDessous != nullptr)
-    {
-        decor.dessiner (g, getWidth(), getHeight(),
-                        { (double) choisie, (double) r.phase, coupes[0], coupes[1], coupes[2],
-                          (double) (paletteActuelle == &CLAIR) },
-                        [&] (juce::Graphics& gc)
+    // cached layer; it holds what lies beneath the display, which is opaque.
+    decor.dessiner (g, getWidth(), getHeight(),
+                    { (double) choisie, (double) r.phase, coupes[0], coupes[1], coupes[2],
+                      (double) (paletteActuelle == &CLAIR) },
+                    [&] (juce::Graphics& gc)
+                    {
                         {
-                            {
-                                juce::Graphics::ScopedSaveState etat (gc);
-                                gc.setOrigin (-getPosition());
-                                peindreDessous (gc);
-                            }
-                            dessinerDecor (gc, r, e, choisie);
-                        });
-    }
-    else
-    {
-        dessinerDecor (g, r, e, choisie);
-    }
+                            juce::Graphics::ScopedSaveState etat (gc);
+                            gc.setOrigin (-getPosition());
+                            peindreDessous (gc);
+                        }
+                        dessinerDecor (gc, r, e, choisie);
+                    });
 
-    const bool signal = dessinerSpectre (g, e);
-    dessinerCourbe (g, r, e);
-
-    // Bands left out of a solo are dimmed.
     bool solo = false;
     for (const auto& bande : r.bandes)
         solo = solo || bande.solo;
+
+    const bool signal = dessinerSpectre (g, e);
+    dessinerCourbe (g, r, e, solo);
+
+    // Bands left out of a solo are dimmed.
     if (solo)
     {
         g.setColour (paletteActuelle->ecranBas.withAlpha ((juce::uint8) 0x9e));
         for (int b = 0; b < 4; ++b)
             if (! r.bandes[b].solo)
-                g.fillRect (juce::Rectangle<float> (e[(size_t) b], zoneTrace.getY(), e[(size_t) b + 1] - e[(size_t) b], zoneTrace.getHeight()));
+                g.fillRect (ecran::bande (zoneTrace, e, b));
     }
 
     dessinerPoignees (g, coupes);
@@ -164,7 +158,7 @@ void MultibandeEditor::Ecran::dessinerDecor (juce::Graphics& g, const multibande
     for (int b = 0; b < 4; ++b)
     {
         g.setColour (pal.bandes[b].withAlpha ((juce::uint8) (b == choisie ? 0x13 : 0x05)));
-        g.fillRect (juce::Rectangle<float> (e[(size_t) b], p.getY(), e[(size_t) b + 1] - e[(size_t) b], p.getHeight()));
+        g.fillRect (ecran::bande (p, e, b));
     }
 
     // Frequency grid and scales.
@@ -290,7 +284,7 @@ bool MultibandeEditor::Ecran::dessinerSpectre (juce::Graphics& g, const std::arr
 }
 
 void MultibandeEditor::Ecran::dessinerCourbe (juce::Graphics& g, const multibande::Reglages& r,
-                                              const std::array<float, 5>& e) const
+                                              const std::array<float, 5>& e, bool solo) const
 {
     // Live gain curve: the four band responses weighted by what each band applies now.
     if (reponses[0].empty())
@@ -298,10 +292,6 @@ void MultibandeEditor::Ecran::dessinerCourbe (juce::Graphics& g, const multiband
 
     const auto& pal = *paletteActuelle;
     const auto p = zoneTrace;
-    bool solo = false;
-    for (const auto& bande : r.bandes)
-        solo = solo || bande.solo;
-
     const double mouille = juce::jlimit (0.0, 1.0, (double) r.mix / 100.0);
     double poids[4];
     for (int b = 0; b < 4; ++b)

@@ -1,5 +1,7 @@
 #include "editor/Fond.h"
 
+#include "editor/ImagePhysique.h"
+
 #include <RessourcesMoxite.h>
 
 #include <algorithm>
@@ -67,11 +69,11 @@ void Fond::changerFormes (std::vector<Forme> nouvelles)
 
 void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
 {
-    const float s = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int pw = (int) std::nearbyint ((double) largeur * s);
-    const int ph = (int) std::nearbyint ((double) hauteur * s);
-    if (pw < 1 || ph < 1)
+    const auto physique = image_physique::taille (g, largeur, hauteur);
+    if (physique.vide())
         return;
+    const float s = physique.echelle;
+    const int pw = physique.largeur, ph = physique.hauteur;
 
     if (! rendu.isValid() || rendu.getWidth() != pw || rendu.getHeight() != ph)
         rendu = RenduPartage::getInstance()->trouver (donnees, formes, pw, ph);
@@ -121,13 +123,9 @@ void Fond::dessiner (juce::Graphics& g, int largeur, int hauteur)
             RenduPartage::getInstance()->garder (donnees, formes, rendu);
     }
 
-    const int rw = rendu.getWidth(), rh = rendu.getHeight();
     g.saveState();
     g.setOpacity (1.0f);
-    g.drawImageTransformed (rendu, rw > 0 && rh > 0
-                                       ? juce::AffineTransform::scale ((float) largeur / (float) rw,
-                                                                       (float) hauteur / (float) rh)
-                                       : juce::AffineTransform());
+    image_physique::dessiner (g, rendu, largeur, hauteur);
     g.restoreState();
 }
 } // namespace velquor::decor

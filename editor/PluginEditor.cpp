@@ -108,9 +108,8 @@ MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
                                      {
                                          bandeChoisie = juce::jlimit (0, 3, n);
                                          majBande();
-                                     });
-    ecran->peindreDessous = [this] (juce::Graphics& g) { peindreFond (g); };
-    ecran->setOpaque (true);
+                                     },
+                                     [this] (juce::Graphics& g) { peindreFond (g); });
     addAndMakeVisible (*ecran);
 
     auto& arbre = processeur.parametres;
@@ -299,7 +298,6 @@ void MultibandeEditor::resized()
                                       forme (piluleZero->getBounds(), piluleZero->getHeight() * 0.5f),
                                       forme (piluleLineaire->getBounds(), piluleLineaire->getHeight() * 0.5f) });
     }
-    cadre.invalider();
 }
 
 //==============================================================================
@@ -309,7 +307,7 @@ void MultibandeEditor::paint (juce::Graphics& g)
     dessinerInfo (g);
 }
 
-std::vector<double> MultibandeEditor::cleCadre() const
+Calque<5>::Cle MultibandeEditor::cleCadre() const
 {
     // The frame changes only with the selected band and the crossovers shown on the band line.
     const auto coupes = multibande::bornerCoupes (processeur.reglagesActuels().coupes, processeur.getSampleRate());
@@ -536,13 +534,17 @@ void MultibandeEditor::timerCallback()
             compteurs = true;
     }
 
+    // One snapshot of the settings for the display and the chips.
+    const auto reglages = processeur.reglagesActuels();
+    const auto coupes = multibande::bornerCoupes (reglages.coupes, processeur.getSampleRate());
+
     // 4, 5. The display: did what it shows change, and the spectrum of the new audio.
-    ecran->avancer();
+    ecran->avancer (reglages);
 
     // 6. The chips, each where it changed, and the meter right of its static scale: its first
     // 16 px would reach into the switches beside it and repaint them every tick for nothing.
     for (auto& puce : puces)
-        puce->avancer();
+        puce->avancer (reglages, coupes);
     if (compteurs)
         vumetre->repaint (vumetre->getLocalBounds().withTrimmedLeft (16));
 

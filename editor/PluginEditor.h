@@ -21,7 +21,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <vector>
 
 class MultibandeProcessor;
 
@@ -98,7 +97,7 @@ private:
     /** The cached frame, repainted first when its key changed; and that key: the selected
         band, the crossovers of the band line, the palette. */
     void peindreCadre (juce::Graphics&);
-    std::vector<double> cleCadre() const;
+    Calque<5>::Cle cleCadre() const;
 
     /** The control panel and the band line (part of `paint`). */
     void dessinerFacade (juce::Graphics&) const;
@@ -106,7 +105,7 @@ private:
     /** The information line under the panel (part of `paint`). */
     void dessinerInfo (juce::Graphics&) const;
 
-    Calque cadre { true };   // what `dessinerCadre` paints, kept until the band, the crossovers or the scale change
+    Calque<5> cadre { true };   // what `dessinerCadre` paints, kept until the band, the crossovers or the scale change
 
     /** Re-applies the light look: palette, tooltip colours, repaint. */
     void appliquerApparence();

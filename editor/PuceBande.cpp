@@ -46,13 +46,12 @@ juce::String MultibandeEditor::PuceBande::texteGamme() const
     return hertz (bas) + juce::String::fromUTF8 (" \xe2\x80\x93 ") + hertz (haut);
 }
 
-std::array<juce::Rectangle<int>, 2> MultibandeEditor::PuceBande::avancer()
+std::array<juce::Rectangle<int>, 2> MultibandeEditor::PuceBande::avancer (const multibande::Reglages& r,
+                                                                         const std::array<double, 3>& coupes)
 {
     // Compared without formatting: the timer's tick allocates nothing.
-    const auto r = processeur.reglagesActuels();
     const auto& reglages = r.bandes[bande];
     const float gr = affichage.reduction[bande];
-    const auto coupes = multibande::bornerCoupes (r.coupes, processeur.getSampleRate());
 
     std::array<juce::Rectangle<int>, 2> zones;
     if (reglages.bypass != bypassVu || reglages.solo != soloVu || coupes != coupesVues)

@@ -15,6 +15,7 @@
 */
 
 #include "editor/PluginEditor.h"
+#include "engine/Reglages.h"
 
 #include <array>
 #include <functional>
@@ -34,10 +35,10 @@ public:
     /** "20 Hz – 120 Hz": the band's edges after the crossover rule. */
     juce::String texteGamme() const;
 
-    /** One tick of the editor's timer: repaints what changed since the last one, only the
-        reduction's figure and bar when nothing else did. Returns the areas it repainted
-        (empty ones for none). */
-    std::array<juce::Rectangle<int>, 2> avancer();
+    /** One tick of the editor's timer, given the tick's settings and their crossovers after
+        the rule: repaints what changed since the last one, only the reduction's figure and
+        bar when nothing else did. Returns the areas it repainted (empty ones for none). */
+    std::array<juce::Rectangle<int>, 2> avancer (const multibande::Reglages&, const std::array<double, 3>& coupes);
 
     bool choisie = false;
     std::function<void()> auClic;

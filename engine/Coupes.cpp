@@ -14,12 +14,37 @@ double plafondCoupes (double fs) noexcept
     return std::min (16000.0, fs > 0.0 ? PLAFOND_COUPE * fs : 21600.0);
 }
 
+namespace
+{
+double coupeOuDefaut (const double coupes[3], int i) noexcept
+{
+    return std::isnan (coupes[i]) ? (double) COUPES_DEFAUT[i] : coupes[i];
+}
+} // namespace
+
+std::array<int, 3> ordreCoupes (const double coupes[3]) noexcept
+{
+    // An insertion sort: stable, and unlike std::stable_sort it never asks for a buffer.
+    std::array<int, 3> ordre { 0, 1, 2 };
+    for (size_t i = 1; i < 3; ++i)
+        for (size_t j = i; j > 0 && coupeOuDefaut (coupes, ordre[j]) < coupeOuDefaut (coupes, ordre[j - 1]); --j)
+            std::swap (ordre[j], ordre[j - 1]);
+    return ordre;
+}
+
+std::array<int, 3> ordreCoupes (const float coupes[3]) noexcept
+{
+    const double c[3] = { coupes[0], coupes[1], coupes[2] };
+    return ordreCoupes (c);
+}
+
 std::array<double, 3> bornerCoupes (const double coupes[3], double fs) noexcept
 {
+    // Clamping keeps the order, so sorting the raw values sorts the clamped ones.
+    const auto ordre = ordreCoupes (coupes);
     double c[3];
-    for (int i = 0; i < 3; ++i)
-        c[i] = std::isnan (coupes[i]) ? (double) COUPES_DEFAUT[i] : std::clamp (coupes[i], 30.0, 16000.0);
-    std::sort (c, c + 3);
+    for (size_t k = 0; k < 3; ++k)
+        c[k] = std::clamp (coupeOuDefaut (coupes, ordre[k]), 30.0, 16000.0);
 
     const double haut = plafondCoupes (fs);
     for (auto& f : c)

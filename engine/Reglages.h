@@ -57,6 +57,12 @@ struct Reglages
 std::array<double, 3> bornerCoupes (const double coupes[3], double fs) noexcept;
 std::array<double, 3> bornerCoupes (const float coupes[3], double fs) noexcept;
 
+/** The indices of three raw crossovers in ascending order of their values, a NaN
+    standing for its default; equal values keep the lower index first. Element k is
+    the raw crossover that `bornerCoupes` places k-th. */
+std::array<int, 3> ordreCoupes (const double coupes[3]) noexcept;
+std::array<int, 3> ordreCoupes (const float coupes[3]) noexcept;
+
 /** The rule's ceiling: min(16000, 0.45·fs) Hz, 21600 Hz standing for 0.45·fs when the rate is not above 0. */
 double plafondCoupes (double fs) noexcept;
 

@@ -43,6 +43,26 @@ inline int ecart (juce::Colour a, juce::Colour b)
                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
 }
 
+/** The pixels where two images of the same size differ: how many, and the smallest rectangle holding them. */
+struct PixelsDifferents
+{
+    int nombre = 0;
+    juce::Rectangle<int> zone;
+};
+
+inline PixelsDifferents comparer (const juce::Image& a, const juce::Image& b)
+{
+    PixelsDifferents d;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            {
+                ++d.nombre;
+                d.zone = d.zone.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : d.zone.getUnion ({ x, y, 1, 1 });
+            }
+    return d;
+}
+
 /** `dessus` drawn over the opaque `dessous`. */
 inline juce::Colour sur (juce::Colour dessus, juce::Colour dessous) { return dessous.overlaidWith (dessus); }
 

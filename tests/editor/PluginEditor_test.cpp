@@ -10,6 +10,7 @@
 #include "editor/PuceBande.h"
 #include "processor/PluginProcessor.h"
 #include "Essais.h"
+#include "EssaiWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -401,14 +402,9 @@ TEST (Editeur, SOuvreA1040Sur712)
 
 TEST (Editeur, SesCalquesNeMontrentRienDePerime)
 {
-    // The frame, the display's decor and the knobs are kept as images between paints: after
+    // The frame and the display's decor are kept as images between paints: after
     // changes to everything they show, the window must look like one opened afresh.
     MultibandeProcessor p;
-    const auto poser = [&p] (const char* id, float v)
-    {
-        auto* parametre = p.parametres.getParameter (id);
-        parametre->setValueNotifyingHost (parametre->convertTo0to1 (v));
-    };
     const auto ouvrir = [&p] { return std::unique_ptr<MultibandeEditor> (dynamic_cast<MultibandeEditor*> (p.createEditorIfNeeded())); };
     const auto images = [] (MultibandeEditor& e)
     {
@@ -418,10 +414,10 @@ TEST (Editeur, SesCalquesNeMontrentRienDePerime)
 
     auto ancien = ouvrir();
     images (*ancien);
-    poser ("coupe2", 2000.0f);
-    poser ("phase", 1.0f);
-    poser ("seuil2", -20.0f);
-    poser ("sortie", 3.0f);
+    essais::regler (p, "coupe2", 2000.0f);
+    essais::regler (p, "phase", 1.0f);
+    essais::regler (p, "seuil2", -20.0f);
+    essais::regler (p, "sortie", 3.0f);
     images (*ancien);
     ancien->puces[1]->auClic();   // then the band alone, after a paint of everything else
     const auto avant = images (*ancien);
@@ -435,16 +431,8 @@ TEST (Editeur, SesCalquesNeMontrentRienDePerime)
 
     for (const auto& [a, b] : { std::make_pair (avant.first, apres.first), std::make_pair (avant.second, apres.second) })
     {
-        int differents = 0;
-        juce::Rectangle<int> zone;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                {
-                    ++differents;
-                    zone = zone.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : zone.getUnion ({ x, y, 1, 1 });
-                }
-        EXPECT_EQ (differents, 0) << "at " << a.getWidth() << " px wide, in " << zone.toString();
+        const auto differents = essai::comparer (a, b);
+        EXPECT_EQ (differents.nombre, 0) << "at " << a.getWidth() << " px wide, in " << differents.zone.toString();
     }
 }
 

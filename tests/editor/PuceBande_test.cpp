@@ -121,6 +121,11 @@ TEST_F (Puce, CeQuUnTicRepeintSuffitAMontrerLaPuce)
         g.reduceClipRegion (zones);
         puce.paintEntireComponent (g, true);
     };
+    const auto tic = [this, &puce]
+    {
+        const auto r = processeur.reglagesActuels();
+        return puce.avancer (r, multibande::bornerCoupes (r.coupes, processeur.getSampleRate()));
+    };
     juce::Image suivies[2] = { { juce::Image::ARGB, 177, 44, true }, { juce::Image::ARGB, 354, 88, true } };
 
     struct Cas { float reduction; bool bypass, solo; float coupe2; bool choisie; };
@@ -140,22 +145,18 @@ TEST_F (Puce, CeQuUnTicRepeintSuffitAMontrerLaPuce)
         if (puce.choisie != c.choisie)
         {
             puce.choisie = c.choisie;   // the editor repaints the chips when the band changes
-            puce.avancer();
+            tic();
             for (int k = 0; k < 2; ++k)
                 peindre (suivies[k], k + 1, juce::RectangleList<int> (puce.getLocalBounds()));
         }
         juce::RectangleList<int> zones;
-        for (const auto& zone : puce.avancer())
+        for (const auto& zone : tic())
             zones.add (zone);
         for (int k = 0; k < 2; ++k)
         {
             peindre (suivies[k], k + 1, zones);
             const auto attendue = puce.createComponentSnapshot (puce.getLocalBounds(), true, (float) (k + 1));
-            int differents = 0;
-            for (int y = 0; y < attendue.getHeight(); ++y)
-                for (int x = 0; x < attendue.getWidth(); ++x)
-                    differents += suivies[k].getPixelAt (x, y) != attendue.getPixelAt (x, y) ? 1 : 0;
-            EXPECT_EQ (differents, 0) << "at " << k + 1 << "x";
+            EXPECT_EQ (essai::comparer (suivies[k], attendue).nombre, 0) << "at " << k + 1 << "x";
         }
     }
 }

@@ -6,6 +6,8 @@
 //   when the window is uncovered), after one timer tick of new audio.
 // - Editeur/PremiereImage/2x: an editor opened again in a process that has shown
 //   one before, from its construction to its first full frame at scale 2.
+// - Editeur/Trace/1x, /2x: the display alone, repainted where a tick of music asked, as the
+//   window repaints it (the asked areas cleared in a kept image, then painted through them).
 // - Editeur/FilMessage/1x, /2x: the editor in a real window for 3 s, the audio
 //   played at real-time pace on a thread of its own; counter "ms_par_s" is the
 //   message thread's CPU time per second of wall time (timer, repaints and the
@@ -15,6 +17,7 @@
 #include "Bancs.h"
 #include "Musique.h"
 
+#include "editor/Ecran.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -95,6 +98,33 @@ void peinture (benchmark::State& etat, float echelle)
         scene.avancer();
         etat.ResumeTiming();
         peindre (editeur, image, echelle);
+    }
+}
+
+/** The display's frame as the window repaints it on a tick: what the tick asked for is
+    cleared in a kept window image, then painted through that clip. */
+void trace (benchmark::State& etat, float echelle)
+{
+    Scene scene;
+    auto& editeur = scene.ouvrir();
+    auto& ecran = *editeur.ecran;
+    auto image = cible (ecran, echelle);
+    peindre (ecran, image, echelle);
+
+    for (auto _ : etat)
+    {
+        etat.PauseTiming();
+        scene.avancer();
+        juce::RectangleList<int> zones;
+        for (const auto& zone : ecran.zonesRepeintes())
+            zones.add (zone);
+        etat.ResumeTiming();
+        for (const auto& zone : zones)
+            image.clear ((zone.toFloat() * echelle).getSmallestIntegerContainer());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (echelle));
+        g.reduceClipRegion (zones);
+        ecran.paintEntireComponent (g, true);
     }
 }
 
@@ -179,6 +209,8 @@ void filMessage (benchmark::State& etat, float echelle)
 
 const bancs::Inscrire peinture1 { "Editeur/Peinture/1x", [] (benchmark::State& e) { peinture (e, 1.0f); } };
 const bancs::Inscrire peinture2 { "Editeur/Peinture/2x", [] (benchmark::State& e) { peinture (e, 2.0f); } };
+const bancs::Inscrire trace1 { "Editeur/Trace/1x", [] (benchmark::State& e) { trace (e, 1.0f); } };
+const bancs::Inscrire trace2 { "Editeur/Trace/2x", [] (benchmark::State& e) { trace (e, 2.0f); } };
 const bancs::Inscrire premiere2 { "Editeur/PremiereImage/2x", [] (benchmark::State& e) { premiereImage (e, 2.0f); } };
 const bancs::Inscrire fil1 { "Editeur/FilMessage/1x", [] (benchmark::State& e) { filMessage (e, 1.0f); }, 1 };
 const bancs::Inscrire fil2 { "Editeur/FilMessage/2x", [] (benchmark::State& e) { filMessage (e, 2.0f); }, 1 };

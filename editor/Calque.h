@@ -33,9 +33,14 @@ public:
     void dessiner (juce::Graphics& g, int largeur, int hauteur, const Cle& cle, Peintre&& peindre)
     {
         const auto physique = image_physique::taille (g, largeur, hauteur);
-        if (physique.vide())
-            return;
+        if (! physique.vide())
+            image_physique::dessiner (g, preparer (physique, cle, peindre), largeur, hauteur);
+    }
 
+    /** The layer at the device size `physique`, repainted first as `dessiner` would. */
+    template <typename Peintre>
+    const juce::Image& preparer (image_physique::Taille physique, const Cle& cle, Peintre&& peindre)
+    {
         const bool memeTaille = image.isValid() && image.getWidth() == physique.largeur
                                 && image.getHeight() == physique.hauteur;
         if (! memeTaille || cle != cleImage || physique.echelle != echelleImage)
@@ -51,8 +56,7 @@ public:
             cleImage = cle;
             echelleImage = physique.echelle;
         }
-
-        image_physique::dessiner (g, image, largeur, hauteur);
+        return image;
     }
 
 private:

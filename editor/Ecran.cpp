@@ -79,6 +79,7 @@ void MultibandeEditor::Ecran::resized()
     const int n = (int) zoneTrace.getWidth();
     niveauxSpectre.assign ((size_t) (n < 2 ? 1 : n), -96.0f);
     cleColonnes = -1;
+    echelleTrace = 0.0f;   // the kept frame is repainted whole
 }
 
 int MultibandeEditor::Ecran::coupureSous (juce::Point<float> p) const

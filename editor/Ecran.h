@@ -8,14 +8,18 @@
     The editor's timer calls `avancer` on every tick, which analyses the output
     into the spectrum levels and repaints what changed; the display paints them
     and owns the response cache of the gain curve. Every paint takes a fresh
-    settings snapshot. Painting is in EcranTrace.cpp, the timer's steps in
-    EcranSpectre.cpp, construction and the mouse in Ecran.cpp.
+    settings snapshot. The display keeps its last frame at the device scale: while
+    only the audio moves, a paint repaints that frame only where the spectrum, the
+    curve or a header figure moved, with the same pixels as painting it whole, and
+    the window is asked to repaint just there. Painting is in EcranTrace.cpp, the
+    timer's steps in EcranSpectre.cpp, construction and the mouse in Ecran.cpp.
 
     Fil : message
     Temps réel : non
 */
 
 #include "editor/Calque.h"
+#include "editor/Masque.h"
 #include "editor/PluginEditor.h"
 #include "engine/Reglages.h"
 
@@ -94,6 +98,12 @@ struct Poignees
     }
 
     juce::Rectangle<float> pilule (int k) const noexcept { return { x[k] - 32.0f, centre[k] - 9.5f, 64.0f, 19.0f }; }
+
+    /** Whole pixels around pill k, its outline and its text. */
+    juce::Rectangle<int> autourPilule (int k) const noexcept
+    {
+        return juce::Rectangle<float> (x[k] - 34.0f, centre[k] - 12.0f, 68.0f, 24.0f).getSmallestIntegerContainer();
+    }
 };
 
 /** The display's sample rate: the processor's, or 48 kHz before any prepare. */
@@ -138,8 +148,12 @@ public:
 
     /** One tick of the editor's timer, given the tick's settings: notes whether what the
         display shows changed, analyses new output audio into the spectrum levels (or lets
-        them fall while no audio comes), and repaints what changed. */
-    void avancer (const multibande::Reglages&);
+        them fall while no audio comes), and repaints what changed. Returns the areas it
+        asked the window to repaint (none when nothing changed). */
+    const std::vector<juce::Rectangle<int>>& avancer (const multibande::Reglages&);
+
+    /** What the last tick asked the window to repaint. */
+    const std::vector<juce::Rectangle<int>>& zonesRepeintes() const noexcept { return zonesFenetre; }
 
     // The spectrum: its analysis window and work buffer, and the levels painted.
     std::vector<float> hann;
@@ -172,27 +186,73 @@ private:
     multibande::Reglages reglagesVus;
 
     // The spectrum's and the gain curve's y per column, kept between paints so as not to allocate.
-    mutable std::vector<float> ysSpectre, ysCourbe;
+    std::vector<float> ysSpectre, ysCourbe;
+
+    /** What a frame shows, from one settings snapshot; `cle` holds all of it but the
+        spectrum, the curve and the header figures, which move with the audio. */
+    struct Vue
+    {
+        multibande::Reglages reglages;
+        std::array<double, 3> coupes;
+        std::array<float, 5> bords;
+        int choisie;
+        bool solo, signal;
+        std::array<double, 12> cle;
+    };
+
+    /** The frame to show now; also brings the response cache and the spectrum's and the
+        curve's points up to date. */
+    Vue vue();
+
+    // The last frame, the whole display at the device scale, and what it shows.
+    juce::Image trace;
+    std::array<double, 12> cleTrace {};
+    float echelleTrace = 0.0f;
+    std::vector<float> ysSpectreTrace, ysCourbeTrace;
+    float reductionsTrace[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    Masque masque;   // where the frame is being repainted
+    std::vector<juce::Rectangle<int>> zonesFenetre;   // what the window is asked to repaint
+    static constexpr int AIRE_PAR_ZONE = 3000;          // px: what one more rectangle costs the window
+
+    /** The kept frame can become v by repainting only where the audio moved it. */
+    bool suitLaTrace (const Vue& v) const noexcept;
+
+    /** Into m, the device-pixel places where v differs from the kept frame at `echelle`. */
+    void masquer (Masque& m, const Vue& v, float echelle) const;
+
+    /** Repaints the kept frame inside `masque`, layer by layer, over the decor `fond`. */
+    void peindreTrace (const juce::Image& fond, const Vue& v, float echelle);
+
+    /** Into `zonesFenetre`, where the audio moved the frame (the plot, if the frame can't follow). */
+    void repeindreTrace();
 
     /** The newest 4096 output samples, windowed, as one level in dB per plot column. */
     void analyserSpectre (int position);
 
     void majReponses (const multibande::Reglages&, double fs, const std::array<double, 3>& coupes);
+    /** The spectrum's y per column; whether any column shows a signal. */
+    bool ordonneesSpectre();
+    /** The curve's y per column. `solo`: some band is in solo, so the others are left out. */
+    void ordonneesCourbe (const multibande::Reglages&, bool solo);
+
     void dessinerDecor (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, int choisie) const;
-    void dessinerParBande (juce::Graphics&, const std::array<float, 5>& bords, const std::vector<float>& ys,
-                           float base, const juce::PathStrokeType&,
-                           const std::function<void (juce::Graphics&, int)>& teinteRemplissage,
+    void dessinerParBande (const juce::Image::BitmapData&, float echelle, const std::array<float, 5>& bords,
+                           const std::vector<float>& ys, float base, const juce::PathStrokeType&,
+                           const std::function<juce::FillType (int)>& teinteRemplissage,
                            const std::function<juce::Colour (int)>& teinteLigne) const;
-    bool dessinerSpectre (juce::Graphics&, const std::array<float, 5>& bords) const;
-    /** `solo`: some band is in solo, so the others are left out of the curve. */
-    void dessinerCourbe (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, bool solo) const;
-    void dessinerPoignees (juce::Graphics&, const std::array<double, 3>& coupes) const;
+    void dessinerSpectre (const juce::Image::BitmapData&, float echelle, const std::array<float, 5>& bords) const;
+    void dessinerCourbe (const juce::Image::BitmapData&, float echelle, const std::array<float, 5>& bords) const;
+    /** The handles: their dashes inside the mask, and the pills the mask took in (all of it when `entiere`). */
+    void dessinerPoignees (juce::Graphics&, const std::array<double, 3>& coupes, float echelle, bool entiere) const;
+    void tirets (juce::Rectangle<int> bornes, juce::Line<float>, const float (&longueurs)[2], float epaisseur,
+                 float echelle, juce::Colour) const;
+    /** The band headers; with a mask, only those it took in. */
+    void dessinerEntetes (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, int choisie,
+                          const Masque*, float echelle) const;
     void dessinerEncarts (juce::Graphics&, const multibande::Reglages&, bool signal) const;
 
     /** Hover index and cursor for the mouse at p. */
     void survoler (juce::Point<float> p);
-
-    void dessinerEntetes (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, int choisie) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Ecran)
 };

@@ -33,7 +33,7 @@ constexpr float PLANCHER_SPECTRE = -96.0f;
 constexpr float CHUTE_SPECTRE = 1.2f;
 } // namespace
 
-void MultibandeEditor::Ecran::avancer (const multibande::Reglages& reglages)
+const std::vector<juce::Rectangle<int>>& MultibandeEditor::Ecran::avancer (const multibande::Reglages& reglages)
 {
     // What the display shows besides the spectrum: the settings it draws and the band reductions.
     bool entrees = entreesEcranChangees (reglages, reglagesVus);
@@ -71,11 +71,15 @@ void MultibandeEditor::Ecran::avancer (const multibande::Reglages& reglages)
     }
 
     // The spectrum, the gain curve and the band headers lie inside the plot: a change of
-    // theirs repaints the plot only; a change of settings repaints the whole display.
+    // theirs repaints where the frame changed; a change of settings repaints the whole display.
+    zonesFenetre.clear();
     if (entrees)
-        repaint();
+        zonesFenetre.push_back (getLocalBounds());
     else if (spectre || reductions)
-        repaint (zoneTrace.getSmallestIntegerContainer());
+        repeindreTrace();
+    for (const auto& zone : zonesFenetre)
+        repaint (zone);
+    return zonesFenetre;
 }
 
 void MultibandeEditor::Ecran::analyserSpectre (int position)

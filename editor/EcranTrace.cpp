@@ -10,6 +10,10 @@
 #include "engine/ReponseBande.h"
 #include "processor/PluginProcessor.h"
 
+#include <charconv>
+#include <cstring>
+#include <limits>
+
 namespace
 {
 const juce::String MOINS = juce::String::fromUTF8 ("\xe2\x88\x92");
@@ -26,6 +30,49 @@ float ordonneeGain (juce::Rectangle<float> p, float gain)
 float ordonneeSpectre (juce::Rectangle<float> p, float niveau)
 {
     return p.getBottom() - p.getHeight() * borne01 ((niveau + 96.0f) / 90.0f);
+}
+
+/** Band b's header box, at the top of its zone (too narrow a zone has none). */
+struct Entete
+{
+    Entete (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
+    {
+        const float zw = e[(size_t) b + 1] - e[(size_t) b];
+        etroite = zw < 104.0f;
+        largeur = std::min (112.0f, zw - (etroite ? 6.0f : 10.0f));
+        x = (e[(size_t) b] + e[(size_t) b + 1]) / 2.0f - largeur / 2.0f;
+        y = p.getY() + 6.0f;
+    }
+
+    bool visible() const noexcept { return largeur >= 26.0f; }
+
+    /** The clip the header is painted through. */
+    juce::Rectangle<int> boite() const noexcept
+    {
+        return juce::Rectangle<float> (x - 2.0f, y - 2.0f, largeur + 4.0f, 38.0f).getSmallestIntegerContainer();
+    }
+
+    bool etroite;
+    float x, y, largeur;
+};
+
+/** What a header's reduction figure shows, as a number: −1 for the plain "0", else the
+    tenths the text is written with (the text's own rounding, from the exact value). */
+double figureEntete (float reduction)
+{
+    if (! (reduction > 0.05f))
+        return -1.0;
+    char tampon[64];
+    const auto fin = std::to_chars (tampon, tampon + sizeof (tampon), (double) reduction, std::chars_format::fixed, 1);
+    double dixiemes = 0.0;
+    std::from_chars (tampon, fin.ptr, dixiemes);
+    return dixiemes;
+}
+
+juce::Rectangle<int> boiteEntete (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
+{
+    const Entete entete (p, e, b);
+    return entete.visible() ? entete.boite() : juce::Rectangle<int>();
 }
 
 float largeurGlyphes (const juce::Font& police, const juce::String& texte)
@@ -71,50 +118,277 @@ void encart (juce::Graphics& g, juce::Rectangle<float> boite, float coin, juce::
 }
 } // namespace
 
+MultibandeEditor::Ecran::Vue MultibandeEditor::Ecran::vue()
+{
+    Vue v;
+    v.reglages = processeur.reglagesActuels();
+    const double fs = ecran::frequence (processeur);
+    v.coupes = multibande::bornerCoupes (v.reglages.coupes, fs);
+    majReponses (v.reglages, fs, v.coupes);
+    v.choisie = lireBande != nullptr ? lireBande() : 0;
+    v.bords = ecran::bords (zoneTrace, v.coupes);
+
+    int solos = 0, bypass = 0;
+    for (int b = 0; b < 4; ++b)
+    {
+        solos |= v.reglages.bandes[b].solo ? 1 << b : 0;
+        bypass |= v.reglages.bandes[b].bypass ? 1 << b : 0;
+    }
+    v.solo = solos != 0;
+    v.signal = ordonneesSpectre();
+    ordonneesCourbe (v.reglages, v.solo);
+
+    v.cle = { (double) v.choisie, (double) v.reglages.phase, v.coupes[0], v.coupes[1], v.coupes[2],
+              (double) (paletteActuelle == &CLAIR), (double) coupureSurvolee, (double) coupureSaisie,
+              (double) v.reglages.delta, (double) v.signal, (double) solos, (double) bypass };
+    return v;
+}
+
+bool MultibandeEditor::Ecran::suitLaTrace (const Vue& v) const noexcept
+{
+    // The kept frame can be brought up to date where the audio moved it, unless a layer
+    // drawn over the whole plot (the solo dimming, the delta banner, the idle hint) shows.
+    return trace.isValid() && echelleTrace >= 1.0f && echelleTrace == std::floor (echelleTrace) && v.cle == cleTrace
+           && ! v.solo && ! v.reglages.delta && v.signal;
+}
+
 void MultibandeEditor::Ecran::paint (juce::Graphics& g)
 {
-    const auto r = processeur.reglagesActuels();
-    const double fs = ecran::frequence (processeur);
-    const auto coupes = multibande::bornerCoupes (r.coupes, fs);
-    majReponses (r, fs, coupes);
+    const auto physique = image_physique::taille (g, getWidth(), getHeight());
+    if (physique.vide())
+        return;
 
-    const int choisie = lireBande != nullptr ? lireBande() : 0;
-    const auto e = ecran::bords (zoneTrace, coupes);
+    const auto v = vue();
 
     // What changes only with the crossovers, the selected band or the split mode is one
     // cached layer; it holds what lies beneath the display, which is opaque.
-    decor.dessiner (g, getWidth(), getHeight(),
-                    { (double) choisie, (double) r.phase, coupes[0], coupes[1], coupes[2],
-                      (double) (paletteActuelle == &CLAIR) },
-                    [&] (juce::Graphics& gc)
-                    {
-                        {
-                            juce::Graphics::ScopedSaveState etat (gc);
-                            gc.setOrigin (-getPosition());
-                            peindreDessous (gc);
-                        }
-                        dessinerDecor (gc, r, e, choisie);
-                    });
+    const auto& fond = decor.preparer (physique,
+                                       { (double) v.choisie, (double) v.reglages.phase, v.coupes[0], v.coupes[1], v.coupes[2],
+                                         (double) (paletteActuelle == &CLAIR) },
+                                       [&] (juce::Graphics& gc)
+                                       {
+                                           {
+                                               juce::Graphics::ScopedSaveState etat (gc);
+                                               gc.setOrigin (-getPosition());
+                                               peindreDessous (gc);
+                                           }
+                                           dessinerDecor (gc, v.reglages, v.bords, v.choisie);
+                                       });
 
-    bool solo = false;
-    for (const auto& bande : r.bandes)
-        solo = solo || bande.solo;
+    // The frame is kept at the device scale: while only the audio moves, it is repainted
+    // where it changed; anything else repaints it whole.
+    const bool memeImage = trace.isValid() && trace.getWidth() == physique.largeur && trace.getHeight() == physique.hauteur
+                           && physique.echelle == echelleTrace;
+    masque.vider();
+    if (memeImage && suitLaTrace (v))
+    {
+        masquer (masque, v, physique.echelle);
+    }
+    else
+    {
+        if (! memeImage)
+            trace = juce::Image (juce::Image::RGB, physique.largeur, physique.hauteur, false);
+        masque.ajouter (trace.getBounds());
+    }
 
-    const bool signal = dessinerSpectre (g, e);
-    dessinerCourbe (g, r, e, solo);
+    if (! masque.vide())
+    {
+        peindreTrace (fond, v, physique.echelle);
+        cleTrace = v.cle;
+        echelleTrace = physique.echelle;
+        ysSpectreTrace = ysSpectre;
+        ysCourbeTrace = ysCourbe;
+        std::copy (std::begin (affichage.reduction), std::end (affichage.reduction), std::begin (reductionsTrace));
+    }
+
+    image_physique::dessiner (g, trace, getWidth(), getHeight());
+}
+
+void MultibandeEditor::Ecran::peindreTrace (const juce::Image& fond, const Vue& v, float echelle)
+{
+    const auto bornes = trace.getBounds();
+    masque.preparer (trace.getHeight());
+    {
+        // The decor beneath, then the spectrum and the curve, filled only inside the mask.
+        const juce::Image::BitmapData source (fond, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData cible (trace, juce::Image::BitmapData::readWrite);
+        for (const auto& zone : masque.zones)
+        {
+            const auto z = zone.getIntersection (bornes);
+            for (int y = z.getY(); y < z.getBottom(); ++y)
+                std::memcpy (cible.getPixelPointer (z.getX(), y), source.getPixelPointer (z.getX(), y),
+                             (size_t) (z.getWidth() * cible.pixelStride));
+        }
+
+        dessinerSpectre (cible, echelle, v.bords);
+        dessinerCourbe (cible, echelle, v.bords);
+    }
+
+    // Over them, through the Graphics: whole layers when the frame is painted whole;
+    // otherwise the dashes within the mask, and the pills and headers it took in whole.
+    juce::Graphics g (trace);
+    g.addTransform (juce::AffineTransform::scale (echelle));
+    const bool entiere = masque.zones.size() == 1 && masque.zones[0] == bornes;
 
     // Bands left out of a solo are dimmed.
-    if (solo)
+    if (v.solo)
     {
         g.setColour (paletteActuelle->ecranBas.withAlpha ((juce::uint8) 0x9e));
         for (int b = 0; b < 4; ++b)
-            if (! r.bandes[b].solo)
-                g.fillRect (ecran::bande (zoneTrace, e, b));
+            if (! v.reglages.bandes[b].solo)
+                g.fillRect (ecran::bande (zoneTrace, v.bords, b));
     }
 
-    dessinerPoignees (g, coupes);
-    dessinerEntetes (g, r, e, choisie);
-    dessinerEncarts (g, r, signal);
+    dessinerPoignees (g, v.coupes, echelle, entiere);
+    dessinerEntetes (g, v.reglages, v.bords, v.choisie, entiere ? nullptr : &masque, echelle);
+    dessinerEncarts (g, v.reglages, v.signal);
+}
+
+void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) const
+{
+    // In whole display pixels, then times the (whole) scale, so that the zones also clip
+    // the Graphics exactly.
+    const int s = (int) echelle;
+    const auto p = zoneTrace;
+    const auto plan = p.getSmallestIntegerContainer();
+    const auto entiers = [] (juce::Rectangle<float> r) { return r.getSmallestIntegerContainer(); };
+    m.vider();
+    const auto ajouter = [&m, s] (juce::Rectangle<int> r) { m.ajouter (r * s); };
+
+    // Where the spectrum or the curve moved. A column of the plot shows the segment from
+    // its point to the next, and the strokes of the segments beside it: it changes between
+    // the lowest and the highest of those segments' old and new ends, widened by a stroke.
+    constexpr int COLONNES = 8;       // columns per run
+    constexpr int PORTEE = 2;         // columns a stroke reaches sideways, its joins included
+    constexpr float MARGE = 3.0f;     // px: the widest half stroke with its joins, and the edge pixels
+    const int n = (int) ysSpectre.size();
+    const auto couche = [&] (const std::vector<float>& avant, const std::vector<float>& apres, float base)
+    {
+        if ((int) avant.size() != n || (int) apres.size() != n)
+        {
+            ajouter (plan);
+            return;
+        }
+        juce::Rectangle<int> courante;
+        for (int t0 = 0; t0 < n; t0 += COLONNES)
+        {
+            const int t1 = std::min (n, t0 + COLONNES);
+            bool change = false;
+            float haut = std::numeric_limits<float>::max(), bas = std::numeric_limits<float>::lowest();
+            for (int i = std::max (0, t0 - PORTEE - 1); i < std::min (n, t1 + PORTEE); ++i)
+            {
+                const size_t a = (size_t) i, b = (size_t) std::min (n - 1, i + 1);
+                if (avant[a] == apres[a] && avant[b] == apres[b])
+                    continue;   // this segment stays where it was
+                change = true;
+                haut = std::min ({ haut, avant[a], apres[a], avant[b], apres[b] });
+                bas = std::max ({ bas, avant[a], apres[a], avant[b], apres[b] });
+            }
+            if (! change)
+                continue;
+
+            // The last column's fill closes on the plot's right edge at the base line.
+            float droite = p.getX() + (float) t1;
+            if (t1 == n)
+            {
+                droite = p.getRight();
+                haut = std::min (haut, base);
+                bas = std::max (bas, base);
+            }
+            if (! (std::isfinite (haut) && std::isfinite (bas)))
+            {
+                haut = p.getY();
+                bas = p.getBottom();
+            }
+            const auto zone = entiers ({ p.getX() + (float) t0, haut - MARGE, droite - p.getX() - (float) t0, bas - haut + 2.0f * MARGE })
+                                  .getIntersection (plan);
+
+            // Neighbouring runs are joined while that adds little.
+            const auto reunion = courante.getUnion (zone);
+            if (! courante.isEmpty()
+                && reunion.getWidth() * reunion.getHeight() <= courante.getWidth() * courante.getHeight() + zone.getWidth() * zone.getHeight() + 256)
+            {
+                courante = reunion;
+            }
+            else
+            {
+                ajouter (courante);
+                courante = zone;
+            }
+        }
+        ajouter (courante);
+    };
+    couche (ysSpectreTrace, ysSpectre, p.getBottom());
+    couche (ysCourbeTrace, ysCourbe, p.getY() + 0.25f * p.getHeight());
+
+    // A band header whose figure reads differently.
+    for (int b = 0; b < 4; ++b)
+        if (! v.reglages.bandes[b].bypass && figureEntete (reductionsTrace[b]) != figureEntete (affichage.reduction[b]))
+            ajouter (boiteEntete (p, v.bords, b));
+
+    // A header or a pill is drawn through the Graphics, clipped to its own box, so one the
+    // mask reaches is repainted whole (the dashed lines go through the mask like the curves).
+    const ecran::Poignees poignees (p, v.coupes);
+    juce::Rectangle<int> boites[7];
+    for (int b = 0; b < 4; ++b)
+        boites[b] = boiteEntete (p, v.bords, b) * s;
+    for (int k = 0; k < 3; ++k)
+        boites[4 + k] = poignees.autourPilule (k) * s;
+    const auto image = trace.getBounds();
+    bool prises[7] = {};
+    for (bool ajout = true; ajout;)
+    {
+        ajout = false;
+        for (int i = 0; i < 7; ++i)
+        {
+            if (! prises[i] && ! boites[i].isEmpty() && m.touche (boites[i]))
+            {
+                m.ajouter (boites[i]);
+                prises[i] = ajout = true;
+            }
+        }
+    }
+    for (auto& z : m.zones)
+        z = z.getIntersection (image);
+}
+
+void MultibandeEditor::Ecran::repeindreTrace()
+{
+    // The window repaints a few rectangles around where the kept frame changes: JUCE clips
+    // each layer of the window to the region row by row, at a cost that grows with the
+    // number of rectangles, so the mask's zones are joined while that adds little area.
+    auto& zones = zonesFenetre;
+    if (trace.isValid())
+    {
+        const auto v = vue();
+        if (suitLaTrace (v))
+        {
+            masquer (masque, v, echelleTrace);
+            const int s = (int) echelleTrace;
+            for (const auto& zone : masque.zones)
+                zones.push_back (zone / s);
+            const auto aire = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
+            for (bool joint = true; joint;)
+            {
+                joint = false;
+                for (size_t i = 0; i < zones.size() && ! joint; ++i)
+                {
+                    for (size_t j = i + 1; j < zones.size() && ! joint; ++j)
+                    {
+                        const auto u = zones[i].getUnion (zones[j]);
+                        if (aire (u) <= aire (zones[i]) + aire (zones[j]) + AIRE_PAR_ZONE)
+                        {
+                            zones[i] = u;
+                            zones.erase (zones.begin() + (std::ptrdiff_t) j);
+                            joint = true;
+                        }
+                    }
+                }
+            }
+            return;
+        }
+    }
+    zones.push_back (zoneTrace.getSmallestIntegerContainer());
 }
 
 void MultibandeEditor::Ecran::majReponses (const multibande::Reglages& r, double fs, const std::array<double, 3>& coupes)
@@ -214,15 +488,14 @@ void MultibandeEditor::Ecran::dessinerDecor (juce::Graphics& g, const multibande
     Each band gets the shapes of its own columns and three beyond each side: inside the
     strip they fill and stroke exactly as the shapes of the whole curve, at a quarter of
     the cost of building the whole ones four times. */
-void MultibandeEditor::Ecran::dessinerParBande (juce::Graphics& g, const std::array<float, 5>& e,
-                                                const std::vector<float>& ys, float base,
-                                                const juce::PathStrokeType& trait,
-                                                const std::function<void (juce::Graphics&, int)>& teinteRemplissage,
+void MultibandeEditor::Ecran::dessinerParBande (const juce::Image::BitmapData& cible, float echelle,
+                                                const std::array<float, 5>& e, const std::vector<float>& ys,
+                                                float base, const juce::PathStrokeType& trait,
+                                                const std::function<juce::FillType (int)>& teinteRemplissage,
                                                 const std::function<juce::Colour (int)>& teinteLigne) const
 {
     const auto p = zoneTrace;
     const int n = (int) ys.size();
-    const float echelle = g.getInternalContext().getPhysicalPixelScaleFactor();
     for (int b = 0; b < 4; ++b)
     {
         const auto bande = ecran::bandeEntiere (p, e, b);
@@ -246,51 +519,33 @@ void MultibandeEditor::Ecran::dessinerParBande (juce::Graphics& g, const std::ar
         remplissage.closeSubPath();
         trait.createStrokedPath (contour, ligne, {}, echelle);
 
-        juce::Graphics::ScopedSaveState etat (g);
-        g.reduceClipRegion (bande);
-        teinteRemplissage (g, b);
-        g.fillPath (remplissage);
-        g.setColour (teinteLigne (b));
-        g.fillPath (contour);
+        // The clip a context scaled by `echelle` would have inside the band's strip.
+        const auto bornes = bande.transformedBy (juce::AffineTransform::scale (echelle))
+                                .getIntersection ({ cible.width, cible.height });
+        if (bornes.isEmpty())
+            continue;
+        remplir (cible, masque, bornes, remplissage, echelle, teinteRemplissage (b));
+        remplir (cible, masque, bornes, contour, echelle, teinteLigne (b));
     }
 }
 
-bool MultibandeEditor::Ecran::dessinerSpectre (juce::Graphics& g, const std::array<float, 5>& e) const
+bool MultibandeEditor::Ecran::ordonneesSpectre()
 {
-    // One point per column, coloured band by band.
-    if (niveauxSpectre.empty())
-        return false;
-
-    const auto& pal = *paletteActuelle;
+    // One point per column; any column above −90 dB is a signal.
     const auto p = zoneTrace;
     bool signal = false;
-    auto& ys = ysSpectre;
-    ys.resize (niveauxSpectre.size());
+    ysSpectre.resize (niveauxSpectre.size());
     for (size_t i = 0; i < niveauxSpectre.size(); ++i)
     {
-        ys[i] = ordonneeSpectre (p, niveauxSpectre[i]);
+        ysSpectre[i] = ordonneeSpectre (p, niveauxSpectre[i]);
         signal = signal || niveauxSpectre[i] > -90.0f;
     }
-
-    dessinerParBande (g, e, ys, p.getBottom(),
-                      juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
-                      [&] (juce::Graphics& gb, int b)
-                      {
-                          gb.setGradientFill (juce::ColourGradient (pal.bandes[b].withAlpha ((juce::uint8) 0x4c), 0.0f, p.getY() + 0.3f * p.getHeight(),
-                                                                    pal.bandes[b].withAlpha ((juce::uint8) 0x08), 0.0f, p.getBottom(), false));
-                      },
-                      [&] (int b) { return pal.bandes[b].withAlpha ((juce::uint8) 0x8c).interpolatedWith (pal.spectre, 0.35f); });
     return signal;
 }
 
-void MultibandeEditor::Ecran::dessinerCourbe (juce::Graphics& g, const multibande::Reglages& r,
-                                              const std::array<float, 5>& e, bool solo) const
+void MultibandeEditor::Ecran::ordonneesCourbe (const multibande::Reglages& r, bool solo)
 {
     // Live gain curve: the four band responses weighted by what each band applies now.
-    if (reponses[0].empty())
-        return;
-
-    const auto& pal = *paletteActuelle;
     const auto p = zoneTrace;
     const double mouille = juce::jlimit (0.0, 1.0, (double) r.mix / 100.0);
     double poids[4];
@@ -302,40 +557,70 @@ void MultibandeEditor::Ecran::dessinerCourbe (juce::Graphics& g, const multiband
         poids[b] = s * (1.0 + mouille * m);
     }
 
-    auto& ys = ysCourbe;
-    ys.resize (reponses[0].size());
-    for (size_t i = 0; i < ys.size(); ++i)
+    ysCourbe.resize (reponses[0].size());
+    for (size_t i = 0; i < ysCourbe.size(); ++i)
     {
         const auto total = poids[0] * reponses[0][i] + poids[1] * reponses[1][i] + poids[2] * reponses[2][i] + poids[3] * reponses[3][i];
         const double gain = 20.0 * std::log10 (std::max (1.0e-6, std::abs (total)));
-        ys[i] = ordonneeGain (p, (float) gain);
+        ysCourbe[i] = ordonneeGain (p, (float) gain);
     }
+}
 
-    dessinerParBande (g, e, ys, p.getY() + 0.25f * p.getHeight(),
+void MultibandeEditor::Ecran::dessinerSpectre (const juce::Image::BitmapData& cible, float echelle, const std::array<float, 5>& e) const
+{
+    if (ysSpectre.empty())
+        return;
+
+    const auto& pal = *paletteActuelle;
+    const auto p = zoneTrace;
+    dessinerParBande (cible, echelle, e, ysSpectre, p.getBottom(),
+                      juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
+                      [&] (int b)
+                      {
+                          return juce::FillType (juce::ColourGradient (pal.bandes[b].withAlpha ((juce::uint8) 0x4c), 0.0f, p.getY() + 0.3f * p.getHeight(),
+                                                                       pal.bandes[b].withAlpha ((juce::uint8) 0x08), 0.0f, p.getBottom(), false));
+                      },
+                      [&] (int b) { return pal.bandes[b].withAlpha ((juce::uint8) 0x8c).interpolatedWith (pal.spectre, 0.35f); });
+}
+
+void MultibandeEditor::Ecran::dessinerCourbe (const juce::Image::BitmapData& cible, float echelle, const std::array<float, 5>& e) const
+{
+    if (ysCourbe.empty())
+        return;
+
+    const auto& pal = *paletteActuelle;
+    const auto p = zoneTrace;
+    dessinerParBande (cible, echelle, e, ysCourbe, p.getY() + 0.25f * p.getHeight(),
                       juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-                      [&] (juce::Graphics& gb, int b) { gb.setColour (pal.bandes[b].withAlpha ((juce::uint8) 0x57)); },
+                      [&] (int b) { return juce::FillType (pal.bandes[b].withAlpha ((juce::uint8) 0x57)); },
                       [&] (int b) { return pal.bandes[b].interpolatedWith (pal.contraste, 0.55f); });
 }
 
-void MultibandeEditor::Ecran::dessinerPoignees (juce::Graphics& g, const std::array<double, 3>& coupes) const
+void MultibandeEditor::Ecran::dessinerPoignees (juce::Graphics& g, const std::array<double, 3>& coupes,
+                                               float echelle, bool entiere) const
 {
     const auto& pal = *paletteActuelle;
     const auto p = zoneTrace;
     const ecran::Poignees poignees (p, coupes);
-    const float tirets[] = { 4.0f, 3.0f };
+    const float longueurs[] = { 4.0f, 3.0f };
     for (int k = 0; k < 3; ++k)
     {
         const bool actif = k == coupureSurvolee || k == coupureSaisie;
         const float x = poignees.x[k], yc = poignees.centre[k];
 
         // Clipped to the handle: each dash and rounded box is rasterised over the clip's
-        // height, so a tight clip saves work and changes no pixel.
-        juce::Graphics::ScopedSaveState etat (g);
-        g.reduceClipRegion (juce::Rectangle<float> (x - 34.0f, p.getY() - 2.0f, 68.0f, yc + 12.0f - (p.getY() - 2.0f))
-                                .getSmallestIntegerContainer());
-        g.setColour (pal.accent.withAlpha ((juce::uint8) (actif ? 0xf2 : 0x8c)));
-        g.drawDashedLine ({ x, p.getY(), x, yc - 10.5f }, tirets, 2, actif ? 1.6f : 1.1f);
+        // height, so a tight clip saves work and changes no pixel. The dashes go through
+        // the mask; the pill is in it whole or not at all.
+        const auto boite = juce::Rectangle<float> (x - 34.0f, p.getY() - 2.0f, 68.0f, yc + 12.0f - (p.getY() - 2.0f))
+                               .getSmallestIntegerContainer();
+        tirets (boite.transformedBy (juce::AffineTransform::scale (echelle)).getIntersection (trace.getBounds()),
+                { x, p.getY(), x, yc - 10.5f }, longueurs, actif ? 1.6f : 1.1f, echelle,
+                pal.accent.withAlpha ((juce::uint8) (actif ? 0xf2 : 0x8c)));
 
+        if (! entiere && ! masque.touche (poignees.autourPilule (k) * (int) echelle))
+            continue;
+        juce::Graphics::ScopedSaveState etat (g);
+        g.reduceClipRegion (boite);
         g.setColour (actif ? identite::champagneNuit : pal.ecranHaut.withAlpha ((juce::uint8) 0xf0));
         g.fillRoundedRectangle (poignees.pilule (k), 9.5f);
         g.setColour (actif ? pal.accent : pal.accent.withAlpha ((juce::uint8) 178));
@@ -343,6 +628,37 @@ void MultibandeEditor::Ecran::dessinerPoignees (juce::Graphics& g, const std::ar
         g.setColour (actif ? identite::champagneClair : pal.accent);
         g.setFont (chasse (10.5f, true));
         g.drawText (hertz (coupes[(size_t) k]), poignees.pilule (k), juce::Justification::centred, true);
+    }
+}
+
+void MultibandeEditor::Ecran::tirets (juce::Rectangle<int> bornes, juce::Line<float> ligne, const float (&longueurs)[2],
+                                      float epaisseur, float echelle, juce::Colour couleur) const
+{
+    // The dashes of juce::Graphics::drawDashedLine, one path each, filled inside the mask.
+    const juce::Image::BitmapData cible (trace, juce::Image::BitmapData::readWrite);
+    const juce::Point<double> delta ((ligne.getEnd() - ligne.getStart()).toDouble());
+    const double longueur = delta.getDistanceFromOrigin();
+    if (longueur < 0.1)
+        return;
+
+    const double parPixel = 1.0 / longueur;
+    int n = 0;
+    for (double alpha = 0.0; alpha < 1.0;)
+    {
+        const double debut = alpha;
+        alpha += longueurs[n] * parPixel;
+        n = (n + 1) % 2;
+        if ((n & 1) == 0)
+            continue;
+
+        const juce::Line<float> tiret (ligne.getStart() + (delta * debut).toFloat(),
+                                       ligne.getStart() + (delta * juce::jmin (1.0, alpha)).toFloat());
+        const auto zone = juce::Rectangle<float> (tiret.getStart(), tiret.getEnd()).expanded (epaisseur + 1.0f);
+        if (! masque.touche ((zone * echelle).getSmallestIntegerContainer()))
+            continue;   // nothing of it would be written
+        juce::Path chemin;
+        chemin.addLineSegment (tiret, epaisseur);
+        remplir (cible, masque, bornes, chemin, echelle, juce::FillType (couleur));
     }
 }
 
@@ -370,7 +686,8 @@ void MultibandeEditor::Ecran::dessinerEncarts (juce::Graphics& g, const multiban
 }
 
 void MultibandeEditor::Ecran::dessinerEntetes (juce::Graphics& g, const multibande::Reglages& r,
-                                               const std::array<float, 5>& e, int choisie) const
+                                               const std::array<float, 5>& e, int choisie,
+                                               const Masque* m, float echelle) const
 {
     static const char* const COURTS[4] = { "LO", "LM", "HM", "HI" };
     const auto& pal = *paletteActuelle;
@@ -378,16 +695,15 @@ void MultibandeEditor::Ecran::dessinerEntetes (juce::Graphics& g, const multiban
 
     for (int b = 0; b < 4; ++b)
     {
-        const float zw = e[(size_t) b + 1] - e[(size_t) b];
-        const bool etroite = zw < 104.0f;
-        const float hw = std::min (112.0f, zw - (etroite ? 6.0f : 10.0f));
-        if (hw < 26.0f)
-            continue;
+        const Entete entete (p, e, b);
+        if (! entete.visible() || (m != nullptr && ! m->touche (entete.boite() * (int) echelle)))
+            continue;   // a header the mask reaches, it holds whole
 
-        const float hx = (e[(size_t) b] + e[(size_t) b + 1]) / 2.0f - hw / 2.0f, hy = p.getY() + 6.0f;
+        const bool etroite = entete.etroite;
+        const float hx = entete.x, hy = entete.y, hw = entete.largeur;
         const auto couleur = pal.bandes[b];
         juce::Graphics::ScopedSaveState etat (g);   // clipped to the header, as the handles
-        g.reduceClipRegion (juce::Rectangle<float> (hx - 2.0f, hy - 2.0f, hw + 4.0f, 38.0f).getSmallestIntegerContainer());
+        g.reduceClipRegion (entete.boite());
         g.setColour (pal.ecranHaut.withAlpha ((juce::uint8) 0xf0));
         g.fillRoundedRectangle (hx, hy, hw, 34.0f, 6.0f);
 

@@ -31,10 +31,23 @@ inline Taille taille (juce::Graphics& g, int largeur, int hauteur)
     return { s, (int) std::nearbyint ((double) largeur * s), (int) std::nearbyint ((double) hauteur * s) };
 }
 
-/** Draws the image over (0, 0, largeur, hauteur) of g, scaled to fit: a plain copy at the scale it was painted for. */
+/** Draws the image over (0, 0, largeur, hauteur) of g, scaled to fit: a plain copy at the scale it was painted for.
+    At a whole scale only the part inside g's clip is drawn: JUCE clips an image to a region of
+    several rectangles row by row over the whole image, and the part saves that work. */
 inline void dessiner (juce::Graphics& g, const juce::Image& image, int largeur, int hauteur)
 {
     const int iw = image.getWidth(), ih = image.getHeight();
+    const int s = iw / std::max (1, largeur);
+    const auto zone = g.getClipBounds().getIntersection ({ largeur, hauteur });
+    if (s >= 1 && iw == largeur * s && ih == hauteur * s && (float) s == g.getInternalContext().getPhysicalPixelScaleFactor()
+        && zone != juce::Rectangle<int> (largeur, hauteur))
+    {
+        if (! zone.isEmpty())
+            g.drawImage (image, zone.getX(), zone.getY(), zone.getWidth(), zone.getHeight(),
+                         zone.getX() * s, zone.getY() * s, zone.getWidth() * s, zone.getHeight() * s);
+        return;
+    }
+
     g.drawImageTransformed (image, iw > 0 && ih > 0
                                        ? juce::AffineTransform::scale ((float) largeur / (float) iw,
                                                                        (float) hauteur / (float) ih)

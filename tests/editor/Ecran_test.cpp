@@ -6,10 +6,13 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "Essais.h"
+#include "EssaiWidgets.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -380,4 +383,102 @@ TEST_F (EcranOuvert, BandeauDeltaEtInvitationAJouer)
     EXPECT_LT (ecart (avecInvitation, CLAIR.contour), 40);
     ecran->niveauxSpectre[3] = -89.0f;
     EXPECT_GT (ecart (image().getPixelAt (hx, hy), avecInvitation), 20);
+}
+
+TEST (TraceGardee, CeQuUnTicRepeintMontreLaMemeImageQuUnePeintureEntiere)
+{
+    // The display keeps its frame and, while only the audio moves, repaints it where it
+    // changed. A window image repainted only where each tick asked (cleared, then painted
+    // through that clip) must match a display painted whole from the same state, pixel for
+    // pixel, at 1x and 2x, through music, silence and changes of every kind.
+    for (const float echelle : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (echelle);
+        MultibandeProcessor p;
+        std::unique_ptr<MultibandeEditor> editeur (dynamic_cast<MultibandeEditor*> (p.createEditorIfNeeded()));
+        auto& ecran = *editeur->ecran;
+        MultibandeEditor temoin (p);
+
+        juce::Image suivie (juce::Image::ARGB, juce::roundToInt ((float) ecran.getWidth() * echelle),
+                            juce::roundToInt ((float) ecran.getHeight() * echelle), true);
+        const auto peindre = [&] (const juce::RectangleList<int>& zones)
+        {
+            for (const auto& zone : zones)
+                suivie.clear ((zone.toFloat() * echelle).getSmallestIntegerContainer());
+            juce::Graphics g (suivie);
+            g.addTransform (juce::AffineTransform::scale (echelle));
+            g.reduceClipRegion (zones);
+            ecran.paintEntireComponent (g, true);
+        };
+        peindre (ecran.getLocalBounds());
+
+        juce::Random aleas (7);
+        int position = 0;
+        const auto musique = [&] (float niveau)
+        {
+            // A few partials of random pitch and level over noise, 1584 new samples (one tick).
+            double frequences[4], amplitudes[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                frequences[k] = 30.0 * std::pow (600.0, aleas.nextDouble());
+                amplitudes[k] = niveau * aleas.nextDouble();
+            }
+            for (int i = 0; i < 1584; ++i, ++position)
+            {
+                double v = niveau * 0.02 * (aleas.nextDouble() - 0.5);
+                for (int k = 0; k < 4; ++k)
+                    v += amplitudes[k] * std::sin (2.0 * juce::MathConstants<double>::pi * frequences[k] * position / 48000.0);
+                p.anneauSortie[position & 8191].store ((float) v);
+            }
+            p.positionAnneau.store (position & 8191);
+            for (auto& r : editeur->affichage.reduction)
+                r = std::max (0.0f, r + (float) (aleas.nextDouble() * 3.0 - 1.4));
+        };
+
+        struct Pas { const char* quoi; std::function<void()> faire; bool entier; };
+        const Pas pas[] = {
+            { "musique", [&] { musique (0.5f); }, false },
+            { "coupures serrees", [&] { essais::regler (p, "coupe1", 150.0f); essais::regler (p, "coupe2", 175.0f); essais::regler (p, "coupe3", 205.0f); }, false },
+            { "musique", [&] { musique (0.3f); }, false },
+            { "survol", [&] { ecran.mouseMove (essai::souris (ecran, { ecran::abscisse (ecran.zoneTrace, 175.0), ecran.zoneTrace.getBottom() - 39.0f })); }, true },
+            { "musique", [&] { musique (0.8f); }, false },
+            { "coupures larges", [&] { essais::regler (p, "coupe1", 90.0f); essais::regler (p, "coupe2", 2500.0f); essais::regler (p, "coupe3", 14000.0f); }, false },
+            { "musique", [&] { musique (0.6f); }, false },
+            { "solo", [&] { essais::regler (p, "solo2", 1.0f); }, false },
+            { "musique", [&] { musique (0.6f); }, false },
+            { "sans solo, gain", [&] { essais::regler (p, "solo2", 0.0f); essais::regler (p, "gain4", 5.0f); }, false },
+            { "musique", [&] { musique (1.0f); }, false },
+            { "delta", [&] { essais::regler (p, "delta", 1.0f); }, false },
+            { "musique", [&] { musique (0.4f); }, false },
+            { "sans delta, bypass", [&] { essais::regler (p, "delta", 0.0f); essais::regler (p, "bypass1", 1.0f); }, false },
+            { "musique", [&] { musique (0.7f); }, false },
+            { "silence", [&] { musique (0.0f); }, false },
+            { "musique", [&] { musique (0.9f); }, false },
+        };
+        for (const auto& etape : pas)
+        {
+            const int repetitions = juce::String (etape.quoi) == "musique" ? 8 : 1;
+            for (int r = 0; r < repetitions; ++r)
+            {
+                SCOPED_TRACE (juce::String (etape.quoi) + " " + juce::String (r));
+                etape.faire();
+                juce::RectangleList<int> zones;
+                for (const auto& zone : ecran.avancer (p.reglagesActuels()))
+                    zones.add (zone);
+                if (etape.entier)
+                    zones = ecran.getLocalBounds();   // a repaint of its own, outside the tick
+                peindre (zones);
+
+                auto& t = *temoin.ecran;
+                t.resized();   // painted whole
+                t.niveauxSpectre = ecran.niveauxSpectre;
+                temoin.affichage = editeur->affichage;
+                t.coupureSurvolee = ecran.coupureSurvolee;
+                const auto attendue = t.createComponentSnapshot (t.getLocalBounds(), true, echelle);
+                const auto differents = essai::comparer (suivie, attendue);
+                ASSERT_EQ (differents.nombre, 0) << "in " << differents.zone.toString();
+            }
+        }
+        p.editorBeingDeleted (editeur.get());
+    }
 }

@@ -204,6 +204,11 @@ private:
         curve's points up to date. */
     Vue vue();
 
+    // The decor with every band's spectrum gradient over its whole strip: what the spectrum's
+    // fill makes of the decor where it covers it fully.
+    juce::Image plein;
+    std::array<double, 7> cleImagePlein {};
+
     // The last frame, the whole display at the device scale, and what it shows.
     juce::Image trace;
     std::array<double, 12> cleTrace {};
@@ -239,7 +244,10 @@ private:
     void dessinerParBande (const juce::Image::BitmapData&, float echelle, const std::array<float, 5>& bords,
                            const std::vector<float>& ys, float base, const juce::PathStrokeType&,
                            const std::function<juce::FillType (int)>& teinteRemplissage,
-                           const std::function<juce::Colour (int)>& teinteLigne) const;
+                           const std::function<juce::Colour (int)>& teinteLigne,
+                           const juce::Image::BitmapData* plein = nullptr) const;
+    /** Band b's spectrum gradient. */
+    juce::FillType degradeSpectre (int b) const;
     void dessinerSpectre (const juce::Image::BitmapData&, float echelle, const std::array<float, 5>& bords) const;
     void dessinerCourbe (const juce::Image::BitmapData&, float echelle, const std::array<float, 5>& bords) const;
     /** The handles: their dashes inside the mask, and the pills the mask took in (all of it when `entiere`). */

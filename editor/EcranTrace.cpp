@@ -175,6 +175,27 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
                                            dessinerDecor (gc, v.reglages, v.bords, v.choisie);
                                        });
 
+    // The decor under every band's spectrum gradient, for the spectrum's fully covered runs.
+    const std::array<double, 7> clePlein { (double) v.choisie, (double) v.reglages.phase, v.coupes[0], v.coupes[1],
+                                           v.coupes[2], (double) (paletteActuelle == &CLAIR), (double) physique.echelle };
+    if (! plein.isValid() || plein.getWidth() != fond.getWidth() || plein.getHeight() != fond.getHeight() || clePlein != cleImagePlein)
+    {
+        plein = fond.createCopy();
+        const juce::Image::BitmapData cible (plein, juce::Image::BitmapData::readWrite);
+        Masque tout;
+        tout.ajouter (plein.getBounds());
+        tout.preparer (plein.getHeight());
+        for (int b = 0; b < 4; ++b)
+        {
+            const auto bande = ecran::bandeEntiere (zoneTrace, v.bords, b);
+            juce::Path rectangle;
+            rectangle.addRectangle (bande.toFloat());
+            remplir (cible, tout, bande.transformedBy (juce::AffineTransform::scale (physique.echelle)).getIntersection (plein.getBounds()),
+                     rectangle, physique.echelle, degradeSpectre (b));
+        }
+        cleImagePlein = clePlein;
+    }
+
     // The frame is kept at the device scale: while only the audio moves, it is repainted
     // where it changed; anything else repaints it whole.
     const bool memeImage = trace.isValid() && trace.getWidth() == physique.largeur && trace.getHeight() == physique.hauteur
@@ -258,12 +279,14 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
     // Where the spectrum or the curve moved. A column of the plot shows the segment from
     // its point to the next, and the strokes of the segments beside it: it changes between
     // the lowest and the highest of those segments' old and new ends, widened by a stroke.
-    constexpr int COLONNES = 8;       // columns per run
-    constexpr int PORTEE = 2;         // columns a stroke reaches sideways, its joins included
-    constexpr float MARGE = 3.0f;     // px: the widest half stroke with its joins, and the edge pixels
+    // `marge`: how far (px) a stroke reaches beyond its points, its joins and the edge pixels
+    // included; `portee`: as many columns. The spectrum's mitered joins reach out to three
+    // widths beyond a point and half a width; the curve's round ones, half its width.
+    constexpr int COLONNES = 8;   // columns per run
     const int n = (int) ysSpectre.size();
-    const auto couche = [&] (const std::vector<float>& avant, const std::vector<float>& apres, float base)
+    const auto couche = [&] (const std::vector<float>& avant, const std::vector<float>& apres, float base, float marge)
     {
+        const int portee = (int) std::ceil (marge);
         if ((int) avant.size() != n || (int) apres.size() != n)
         {
             ajouter (plan);
@@ -275,7 +298,7 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
             const int t1 = std::min (n, t0 + COLONNES);
             bool change = false;
             float haut = std::numeric_limits<float>::max(), bas = std::numeric_limits<float>::lowest();
-            for (int i = std::max (0, t0 - PORTEE - 1); i < std::min (n, t1 + PORTEE); ++i)
+            for (int i = std::max (0, t0 - portee - 1); i < std::min (n, t1 + portee); ++i)
             {
                 const size_t a = (size_t) i, b = (size_t) std::min (n - 1, i + 1);
                 if (avant[a] == apres[a] && avant[b] == apres[b])
@@ -300,7 +323,7 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
                 haut = p.getY();
                 bas = p.getBottom();
             }
-            const auto zone = entiers ({ p.getX() + (float) t0, haut - MARGE, droite - p.getX() - (float) t0, bas - haut + 2.0f * MARGE })
+            const auto zone = entiers ({ p.getX() + (float) t0, haut - marge, droite - p.getX() - (float) t0, bas - haut + 2.0f * marge })
                                   .getIntersection (plan);
 
             // Neighbouring runs are joined while that adds little.
@@ -318,8 +341,8 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
         }
         ajouter (courante);
     };
-    couche (ysSpectreTrace, ysSpectre, p.getBottom());
-    couche (ysCourbeTrace, ysCourbe, p.getY() + 0.25f * p.getHeight());
+    couche (ysSpectreTrace, ysSpectre, p.getBottom(), 3.0f * 1.1f + 0.55f + 1.0f);
+    couche (ysCourbeTrace, ysCourbe, p.getY() + 0.25f * p.getHeight(), 1.0f + 1.0f);
 
     // A band header whose figure reads differently.
     for (int b = 0; b < 4; ++b)
@@ -492,7 +515,8 @@ void MultibandeEditor::Ecran::dessinerParBande (const juce::Image::BitmapData& c
                                                 const std::array<float, 5>& e, const std::vector<float>& ys,
                                                 float base, const juce::PathStrokeType& trait,
                                                 const std::function<juce::FillType (int)>& teinteRemplissage,
-                                                const std::function<juce::Colour (int)>& teinteLigne) const
+                                                const std::function<juce::Colour (int)>& teinteLigne,
+                                                const juce::Image::BitmapData* plein) const
 {
     const auto p = zoneTrace;
     const int n = (int) ys.size();
@@ -524,7 +548,7 @@ void MultibandeEditor::Ecran::dessinerParBande (const juce::Image::BitmapData& c
                                 .getIntersection ({ cible.width, cible.height });
         if (bornes.isEmpty())
             continue;
-        remplir (cible, masque, bornes, remplissage, echelle, teinteRemplissage (b));
+        remplir (cible, masque, bornes, remplissage, echelle, teinteRemplissage (b), plein);
         remplir (cible, masque, bornes, contour, echelle, teinteLigne (b));
     }
 }
@@ -566,21 +590,27 @@ void MultibandeEditor::Ecran::ordonneesCourbe (const multibande::Reglages& r, bo
     }
 }
 
+juce::FillType MultibandeEditor::Ecran::degradeSpectre (int b) const
+{
+    const auto& pal = *paletteActuelle;
+    const auto p = zoneTrace;
+    return juce::FillType (juce::ColourGradient (pal.bandes[b].withAlpha ((juce::uint8) 0x4c), 0.0f, p.getY() + 0.3f * p.getHeight(),
+                                                 pal.bandes[b].withAlpha ((juce::uint8) 0x08), 0.0f, p.getBottom(), false));
+}
+
 void MultibandeEditor::Ecran::dessinerSpectre (const juce::Image::BitmapData& cible, float echelle, const std::array<float, 5>& e) const
 {
     if (ysSpectre.empty())
         return;
 
+    // Drawn first over the decor, so where it covers fully it gives the decor-with-gradients image.
     const auto& pal = *paletteActuelle;
-    const auto p = zoneTrace;
-    dessinerParBande (cible, echelle, e, ysSpectre, p.getBottom(),
+    const juce::Image::BitmapData dessous (plein, juce::Image::BitmapData::readOnly);
+    dessinerParBande (cible, echelle, e, ysSpectre, zoneTrace.getBottom(),
                       juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
-                      [&] (int b)
-                      {
-                          return juce::FillType (juce::ColourGradient (pal.bandes[b].withAlpha ((juce::uint8) 0x4c), 0.0f, p.getY() + 0.3f * p.getHeight(),
-                                                                       pal.bandes[b].withAlpha ((juce::uint8) 0x08), 0.0f, p.getBottom(), false));
-                      },
-                      [&] (int b) { return pal.bandes[b].withAlpha ((juce::uint8) 0x8c).interpolatedWith (pal.spectre, 0.35f); });
+                      [this] (int b) { return degradeSpectre (b); },
+                      [&] (int b) { return pal.bandes[b].withAlpha ((juce::uint8) 0x8c).interpolatedWith (pal.spectre, 0.35f); },
+                      &dessous);
 }
 
 void MultibandeEditor::Ecran::dessinerCourbe (const juce::Image::BitmapData& cible, float echelle, const std::array<float, 5>& e) const

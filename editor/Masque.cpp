@@ -4,6 +4,7 @@
 #include "editor/Masque.h"
 
 #include <algorithm>
+#include <cstring>
 
 void Masque::vider() noexcept
 {
@@ -123,6 +124,40 @@ struct Filtre
     }
 };
 
+/** Runs the fill covers fully, copied from the image of their result; the others to the filler. */
+template <class Rendu>
+struct CopiePleine
+{
+    Rendu& rendu;
+    const juce::Image::BitmapData& cible;
+    const juce::Image::BitmapData& plein;
+    int y = 0;
+
+    void setEdgeTableYPos (int ligne) noexcept
+    {
+        y = ligne;
+        rendu.setEdgeTableYPos (ligne);
+    }
+
+    void handleEdgeTablePixel (int x, int alpha) noexcept { rendu.handleEdgeTablePixel (x, alpha); }
+    void handleEdgeTablePixelFull (int x) noexcept { copier (x, 1); }
+
+    void handleEdgeTableLine (int x, int largeur, int alpha) noexcept
+    {
+        if (alpha < 0xff)
+            rendu.handleEdgeTableLine (x, largeur, alpha);
+        else
+            copier (x, largeur);
+    }
+
+    void handleEdgeTableLineFull (int x, int largeur) noexcept { copier (x, largeur); }
+
+    void copier (int x, int largeur) noexcept
+    {
+        std::memcpy (cible.getPixelPointer (x, y), plein.getPixelPointer (x, y), (size_t) (largeur * cible.pixelStride));
+    }
+};
+
 template <class Rendu>
 void parcourirMasque (const juce::EdgeTable& table, Rendu& rendu, const Masque& masque)
 {
@@ -132,7 +167,8 @@ void parcourirMasque (const juce::EdgeTable& table, Rendu& rendu, const Masque& 
 } // namespace
 
 void remplir (const juce::Image::BitmapData& cible, const Masque& masque, juce::Rectangle<int> bornes,
-              const juce::Path& chemin, float echelle, const juce::FillType& remplissage)
+              const juce::Path& chemin, float echelle, const juce::FillType& remplissage,
+              const juce::Image::BitmapData* plein)
 {
     namespace remplisseurs = juce::RenderingHelpers::EdgeTableFillers;
     jassert (cible.pixelFormat == juce::Image::RGB);
@@ -169,7 +205,15 @@ void remplir (const juce::Image::BitmapData& cible, const Masque& masque, juce::
         const int n = degrade.createLookupTable (t, couleurs);
         remplisseurs::Gradient<juce::PixelRGB, juce::RenderingHelpers::GradientPixelIterators::Linear>
             rendu (cible, degrade, t, couleurs, n);
-        parcourirMasque (table, rendu, masque);
+        if (plein != nullptr)
+        {
+            CopiePleine<decltype (rendu)> copie { rendu, cible, *plein };
+            parcourirMasque (table, copie, masque);
+        }
+        else
+        {
+            parcourirMasque (table, rendu, masque);
+        }
     }
     else
     {

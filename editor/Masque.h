@@ -49,6 +49,9 @@ private:
 
 /** Fills `chemin`, given in coordinates drawn at `echelle` device pixels per unit, into
     `cible` where `masque` covers, as a context scaled by `echelle` with its clip bounds at
-    `bornes` (device pixels) would fill it with `remplissage` (a colour or a linear gradient). */
+    `bornes` (device pixels) would fill it with `remplissage` (a colour or a linear gradient).
+    `plein`, if given, holds what the fill makes of `cible`'s present pixels where it covers
+    them fully: those runs are copied from it instead of blended again. */
 void remplir (const juce::Image::BitmapData& cible, const Masque& masque, juce::Rectangle<int> bornes,
-              const juce::Path& chemin, float echelle, const juce::FillType& remplissage);
+              const juce::Path& chemin, float echelle, const juce::FillType& remplissage,
+              const juce::Image::BitmapData* plein = nullptr);

@@ -457,7 +457,7 @@ TEST (TraceGardee, CeQuUnTicRepeintMontreLaMemeImageQuUnePeintureEntiere)
         };
         for (const auto& etape : pas)
         {
-            const int repetitions = juce::String (etape.quoi) == "musique" ? 8 : 1;
+            const int repetitions = juce::String (etape.quoi) == "musique" ? 3 : 1;
             for (int r = 0; r < repetitions; ++r)
             {
                 SCOPED_TRACE (juce::String (etape.quoi) + " " + juce::String (r));

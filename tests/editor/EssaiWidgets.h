@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace essai
 {
 /** A mouse event on `c` at `pos`, pressed at `depart`. */
@@ -52,14 +54,22 @@ struct PixelsDifferents
 
 inline PixelsDifferents comparer (const juce::Image& a, const juce::Image& b)
 {
+    // Rows of the same format are compared whole first: pixel reads are slow in the
+    // sanitizer build, and most rows match.
+    const bool memeFormat = a.getFormat() == b.getFormat() && a.getWidth() == b.getWidth();
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
     PixelsDifferents d;
     for (int y = 0; y < a.getHeight(); ++y)
+    {
+        if (memeFormat && std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) == 0)
+            continue;
         for (int x = 0; x < a.getWidth(); ++x)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
             {
                 ++d.nombre;
                 d.zone = d.zone.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : d.zone.getUnion ({ x, y, 1, 1 });
             }
+    }
     return d;
 }
 

@@ -217,7 +217,7 @@ private:
     float reductionsTrace[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     Masque masque;   // where the frame is being repainted
     std::vector<juce::Rectangle<int>> zonesFenetre;   // what the window is asked to repaint
-    static constexpr int AIRE_PAR_ZONE = 3000;          // px: what one more rectangle costs the window
+    static constexpr int AIRE_PAR_ZONE = 3000;          // device px: what one more rectangle costs the window
 
     /** The kept frame can become v by repainting only where the audio moved it. */
     bool suitLaTrace (const Vue& v) const noexcept;

@@ -399,7 +399,7 @@ void MultibandeEditor::Ecran::repeindreTrace()
                     for (size_t j = i + 1; j < zones.size() && ! joint; ++j)
                     {
                         const auto u = zones[i].getUnion (zones[j]);
-                        if (aire (u) <= aire (zones[i]) + aire (zones[j]) + AIRE_PAR_ZONE)
+                        if (aire (u) <= aire (zones[i]) + aire (zones[j]) + AIRE_PAR_ZONE / (s * s))
                         {
                             zones[i] = u;
                             zones.erase (zones.begin() + (std::ptrdiff_t) j);

@@ -225,8 +225,12 @@ private:
     /** Into m, the device-pixel places where v differs from the kept frame at `echelle`. */
     void masquer (Masque& m, const Vue& v, float echelle) const;
 
-    /** Repaints the kept frame inside `masque`, layer by layer, over the decor `fond`. */
-    void peindreTrace (const juce::Image& fond, const Vue& v, float echelle);
+    /** Repaints the kept frame inside `masque`, layer by layer, over the decor `fond`;
+        `avecPlein`: the spectrum's fully covered runs are copied from `plein`. */
+    void peindreTrace (const juce::Image& fond, const Vue& v, float echelle, bool avecPlein);
+
+    /** Brings `plein` up to date with the decor `fond`. */
+    void preparerPlein (const juce::Image& fond, const Vue& v, float echelle);
 
     /** Into `zonesFenetre`, where the audio moved the frame (the plot, if the frame can't follow). */
     void repeindreTrace();
@@ -248,7 +252,7 @@ private:
                            const juce::Image::BitmapData* plein = nullptr) const;
     /** Band b's spectrum gradient. */
     juce::FillType degradeSpectre (int b) const;
-    void dessinerSpectre (const juce::Image::BitmapData&, float echelle, const std::array<float, 5>& bords) const;
+    void dessinerSpectre (const juce::Image::BitmapData&, float echelle, const std::array<float, 5>& bords, bool avecPlein) const;
     void dessinerCourbe (const juce::Image::BitmapData&, float echelle, const std::array<float, 5>& bords) const;
     /** The handles: their dashes inside the mask, and the pills the mask took in (all of it when `entiere`). */
     void dessinerPoignees (juce::Graphics&, const std::array<double, 3>& coupes, float echelle, bool entiere) const;

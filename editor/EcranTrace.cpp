@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -175,35 +176,16 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
                                            dessinerDecor (gc, v.reglages, v.bords, v.choisie);
                                        });
 
-    // The decor under every band's spectrum gradient, for the spectrum's fully covered runs.
-    const std::array<double, 7> clePlein { (double) v.choisie, (double) v.reglages.phase, v.coupes[0], v.coupes[1],
-                                           v.coupes[2], (double) (paletteActuelle == &CLAIR), (double) physique.echelle };
-    if (! plein.isValid() || plein.getWidth() != fond.getWidth() || plein.getHeight() != fond.getHeight() || clePlein != cleImagePlein)
-    {
-        plein = fond.createCopy();
-        const juce::Image::BitmapData cible (plein, juce::Image::BitmapData::readWrite);
-        Masque tout;
-        tout.ajouter (plein.getBounds());
-        tout.preparer (plein.getHeight());
-        for (int b = 0; b < 4; ++b)
-        {
-            const auto bande = ecran::bandeEntiere (zoneTrace, v.bords, b);
-            juce::Path rectangle;
-            rectangle.addRectangle (bande.toFloat());
-            remplir (cible, tout, bande.transformedBy (juce::AffineTransform::scale (physique.echelle)).getIntersection (plein.getBounds()),
-                     rectangle, physique.echelle, degradeSpectre (b));
-        }
-        cleImagePlein = clePlein;
-    }
-
     // The frame is kept at the device scale: while only the audio moves, it is repainted
     // where it changed; anything else repaints it whole.
     const bool memeImage = trace.isValid() && trace.getWidth() == physique.largeur && trace.getHeight() == physique.hauteur
                            && physique.echelle == echelleTrace;
     masque.vider();
-    if (memeImage && suitLaTrace (v))
+    const bool suite = memeImage && suitLaTrace (v);
+    if (suite)
     {
         masquer (masque, v, physique.echelle);
+        preparerPlein (fond, v, physique.echelle);
     }
     else
     {
@@ -214,7 +196,7 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
 
     if (! masque.vide())
     {
-        peindreTrace (fond, v, physique.echelle);
+        peindreTrace (fond, v, physique.echelle, suite);
         cleTrace = v.cle;
         echelleTrace = physique.echelle;
         ysSpectreTrace = ysSpectre;
@@ -225,7 +207,31 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
     image_physique::dessiner (g, trace, getWidth(), getHeight());
 }
 
-void MultibandeEditor::Ecran::peindreTrace (const juce::Image& fond, const Vue& v, float echelle)
+void MultibandeEditor::Ecran::preparerPlein (const juce::Image& fond, const Vue& v, float echelle)
+{
+    // Rebuilt with the decor: its key, and the scale.
+    const std::array<double, 7> cle { (double) v.choisie, (double) v.reglages.phase, v.coupes[0], v.coupes[1],
+                                      v.coupes[2], (double) (paletteActuelle == &CLAIR), (double) echelle };
+    if (plein.isValid() && plein.getWidth() == fond.getWidth() && plein.getHeight() == fond.getHeight() && cle == cleImagePlein)
+        return;
+
+    plein = fond.createCopy();
+    const juce::Image::BitmapData cible (plein, juce::Image::BitmapData::readWrite);
+    Masque tout;
+    tout.ajouter (plein.getBounds());
+    tout.preparer (plein.getHeight());
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto bande = ecran::bandeEntiere (zoneTrace, v.bords, b);
+        juce::Path rectangle;
+        rectangle.addRectangle (bande.toFloat());
+        remplir (cible, tout, bande.transformedBy (juce::AffineTransform::scale (echelle)).getIntersection (plein.getBounds()),
+                 rectangle, echelle, degradeSpectre (b));
+    }
+    cleImagePlein = cle;
+}
+
+void MultibandeEditor::Ecran::peindreTrace (const juce::Image& fond, const Vue& v, float echelle, bool avecPlein)
 {
     const auto bornes = trace.getBounds();
     masque.preparer (trace.getHeight());
@@ -241,7 +247,7 @@ void MultibandeEditor::Ecran::peindreTrace (const juce::Image& fond, const Vue& 
                              (size_t) (z.getWidth() * cible.pixelStride));
         }
 
-        dessinerSpectre (cible, echelle, v.bords);
+        dessinerSpectre (cible, echelle, v.bords, avecPlein);
         dessinerCourbe (cible, echelle, v.bords);
     }
 
@@ -598,19 +604,23 @@ juce::FillType MultibandeEditor::Ecran::degradeSpectre (int b) const
                                                  pal.bandes[b].withAlpha ((juce::uint8) 0x08), 0.0f, p.getBottom(), false));
 }
 
-void MultibandeEditor::Ecran::dessinerSpectre (const juce::Image::BitmapData& cible, float echelle, const std::array<float, 5>& e) const
+void MultibandeEditor::Ecran::dessinerSpectre (const juce::Image::BitmapData& cible, float echelle, const std::array<float, 5>& e,
+                                               bool avecPlein) const
 {
     if (ysSpectre.empty())
         return;
 
-    // Drawn first over the decor, so where it covers fully it gives the decor-with-gradients image.
+    // Drawn first over the decor, so where it covers fully it gives the decor-with-gradients
+    // image, when there is one (a frame repainted whole blends every pixel, the same ones).
     const auto& pal = *paletteActuelle;
-    const juce::Image::BitmapData dessous (plein, juce::Image::BitmapData::readOnly);
+    std::optional<juce::Image::BitmapData> dessous;
+    if (avecPlein)
+        dessous.emplace (plein, juce::Image::BitmapData::readOnly);
     dessinerParBande (cible, echelle, e, ysSpectre, zoneTrace.getBottom(),
                       juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
                       [this] (int b) { return degradeSpectre (b); },
                       [&] (int b) { return pal.bandes[b].withAlpha ((juce::uint8) 0x8c).interpolatedWith (pal.spectre, 0.35f); },
-                      &dessous);
+                      dessous ? &*dessous : nullptr);
 }
 
 void MultibandeEditor::Ecran::dessinerCourbe (const juce::Image::BitmapData& cible, float echelle, const std::array<float, 5>& e) const

@@ -31,6 +31,11 @@ void survoler (juce::Component& c, bool& survol, bool dessus)
     c.repaint();
 }
 
+bool atteint (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    return g.clipRegionIntersects (r.getSmallestIntegerContainer().expanded (2));
+}
+
 bool relacheDedans (const juce::Component& c, const juce::MouseEvent& e) noexcept
 {
     const auto pos = e.getPosition();

@@ -27,5 +27,9 @@ void remplirChampagne (juce::Graphics& g, const juce::Component& c, juce::Rectan
 /** Hover state of a widget: stored, then the widget repaints. */
 void survoler (juce::Component& c, bool& survol, bool dessus);
 
+/** g's clip reaches r, or the pixels around it a text or an outline drawn there may touch:
+    what lies wholly outside the clip need not be laid out nor drawn. */
+bool atteint (juce::Graphics& g, juce::Rectangle<float> r);
+
 /** The release point of `e` in whole pixels lies inside `c` (0 <= x < width, 0 <= y < height). */
 bool relacheDedans (const juce::Component& c, const juce::MouseEvent& e) noexcept;

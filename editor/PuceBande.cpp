@@ -104,27 +104,32 @@ void MultibandeEditor::PuceBande::paint (juce::Graphics& g)
         g.drawRoundedRectangle (r, coin, 1.0f);
     }
 
+    // A tick repaints only the figure and the bar: the rest is left alone outside the clip.
     g.setColour (col);
     g.fillEllipse (11.0f, 11.0f, 9.0f, 9.0f);
 
-    g.setColour (choisie ? pal.texte : pal.texteSecondaire);
-    g.setFont (policeLegende (11.0f));
-    g.drawText (multibande::ids::NOMS_COURTS[bande], juce::Rectangle<float> (26.5f, 7.5f, 100.0f, 16.0f),
-                juce::Justification::centredLeft, true);
+    const juce::Rectangle<float> nom (26.5f, 7.5f, 100.0f, 16.0f), gamme (12.5f, 24.5f, 120.0f, 14.0f);
+    if (atteint (g, nom))
+    {
+        g.setColour (choisie ? pal.texte : pal.texteSecondaire);
+        g.setFont (policeLegende (11.0f));
+        g.drawText (multibande::ids::NOMS_COURTS[bande], nom, juce::Justification::centredLeft, true);
+    }
 
-    g.setColour (pal.texteDiscret);
-    g.setFont (police (10.5f, false));
-    g.drawText (texteGamme(), juce::Rectangle<float> (12.5f, 24.5f, 120.0f, 14.0f),
-                juce::Justification::centredLeft, true);
+    if (atteint (g, gamme))
+    {
+        g.setColour (pal.texteDiscret);
+        g.setFont (police (10.5f, false));
+        g.drawText (texteGamme(), gamme, juce::Justification::centredLeft, true);
+    }
 
     g.setFont (chasse (13.0f, true));
     g.setColour (reglages.bypass || gr <= 0.05f ? pal.texteDiscret : col);
     g.drawText (reglages.bypass ? juce::String ("BYPASS") : reductionTexte (gr),
                 boiteReduction (w), juce::Justification::centredRight, true);
 
-    if (reglages.solo)
+    if (const juce::Rectangle<float> badge (w - 46.5f, 24.5f, 38.0f, 13.0f); reglages.solo && atteint (g, badge))
     {
-        const juce::Rectangle<float> badge (w - 46.5f, 24.5f, 38.0f, 13.0f);
         g.setColour (col.withAlpha ((juce::uint8) 0xe6));
         g.fillRoundedRectangle (badge, 3.0f);
         g.setColour (pal.texteBadge);

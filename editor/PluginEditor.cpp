@@ -513,7 +513,6 @@ void MultibandeEditor::timerCallback()
     }
 
     // 3. Band meters: instant rise, falls of 0.4 dB (reduction) and 1 dB (level) per tick.
-    bool compteurs = false;
     for (int b = 0; b < 4; ++b)
     {
         const float g = processeur.reductionAffichage[b].exchange (0.0f);
@@ -530,8 +529,6 @@ void MultibandeEditor::timerCallback()
 
         affichage.reduction[b] = r2;
         affichage.niveau[b] = n2;
-        if (std::abs (r - r2) > 0.001f || std::abs (n - n2) > 0.001f)
-            compteurs = true;
     }
 
     // One snapshot of the settings for the display and the chips.
@@ -541,12 +538,10 @@ void MultibandeEditor::timerCallback()
     // 4, 5. The display: did what it shows change, and the spectrum of the new audio.
     ecran->avancer (reglages);
 
-    // 6. The chips, each where it changed, and the meter right of its static scale: its first
-    // 16 px would reach into the switches beside it and repaint them every tick for nothing.
+    // 6. The chips and the meter, each where what it shows changed.
     for (auto& puce : puces)
         puce->avancer (reglages, coupes);
-    if (compteurs)
-        vumetre->repaint (vumetre->getLocalBounds().withTrimmedLeft (16));
+    vumetre->avancer (reglages);
 
     // 7.
     boutonAuto->majEtat();

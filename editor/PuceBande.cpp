@@ -157,6 +157,22 @@ MultibandeEditor::Vumetre::Vumetre (MultibandeProcessor& p, const Affichage& a)
 
 MultibandeEditor::Vumetre::~Vumetre() = default;
 
+bool MultibandeEditor::Vumetre::avancer (const multibande::Reglages& r)
+{
+    const auto& reglages = r.bandes[bande];
+    const float niveau = affichage.niveau[bande], reduction = affichage.reduction[bande];
+    const bool change = bande != bandeVue || ! (niveau == niveauVu) || ! (reduction == reductionVue)
+                        || ! (reglages.seuil == seuilVu) || reglages.bypass != bypassVu;
+    bandeVue = bande;
+    niveauVu = niveau;
+    reductionVue = reduction;
+    seuilVu = reglages.seuil;
+    bypassVu = reglages.bypass;
+    if (change)
+        repaint (getLocalBounds().withTrimmedLeft (16));
+    return change;
+}
+
 void MultibandeEditor::Vumetre::paint (juce::Graphics& g)
 {
     const auto& pal = *paletteActuelle;

@@ -65,10 +65,20 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** One tick of the editor's timer: repaints right of the static scale (its first 16 px would
+        reach into the switches beside it) when what the meter shows of its band changed, the
+        threshold marker included. Returns whether it repainted. */
+    bool avancer (const multibande::Reglages&);
+
     int bande = 0;
     MultibandeProcessor& processeur;
     const Affichage& affichage;
 
 private:
+    // What the last tick saw of the band shown: level, reduction, threshold, bypass.
+    int bandeVue = -1;
+    float niveauVu = 0.0f, reductionVue = 0.0f, seuilVu = 0.0f;
+    bool bypassVu = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vumetre)
 };

@@ -4,6 +4,8 @@
 
 #include "EssaiWidgets.h"
 
+#include <functional>
+
 namespace
 {
 struct Puce : essai::AvecProcesseur
@@ -231,6 +233,34 @@ TEST_F (Vumetre, ColonneLevelEtRepereDuSeuil)
             EXPECT_COULEUR (im, 40, 75, CLAIR.surface, 2);
         }
         EXPECT_COULEUR (im, 24, c.yRepere, CLAIR.texte, 2);
+    }
+}
+
+TEST_F (Vumetre, UnTicLeRepeintQuandCeQuIlMontreDeSaBandeChange)
+{
+    // What the meter shows of its band: level, reduction, threshold marker, bypass. Another
+    // band's meters moving leave it alone; its threshold moved by a host in silence repaints it.
+    vumetre.bande = 1;
+    const auto tic = [this] { return vumetre.avancer (processeur.reglagesActuels()); };
+    EXPECT_TRUE (tic());
+    EXPECT_FALSE (tic());
+
+    struct Cas { const char* quoi; std::function<void()> faire; bool repeint; };
+    const Cas cas[] = {
+        { "autre bande", [this] { affichage.niveau[0] = -12.0f; affichage.reduction[3] = 4.0f; }, false },
+        { "niveau", [this] { affichage.niveau[1] = -20.0f; }, true },
+        { "reduction", [this] { affichage.reduction[1] = 3.0f; }, true },
+        { "seuil", [this] { poser ("seuil2", -30.0f); }, true },
+        { "seuil d'une autre bande", [this] { poser ("seuil3", -30.0f); }, false },
+        { "bypass", [this] { poser ("bypass2", 1.0f); }, true },
+        { "bande choisie", [this] { vumetre.bande = 2; }, true },
+    };
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.quoi);
+        c.faire();
+        EXPECT_EQ (tic(), c.repeint);
+        EXPECT_FALSE (tic());
     }
 }
 

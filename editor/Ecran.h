@@ -258,7 +258,7 @@ private:
     void dessinerPoignees (juce::Graphics&, const std::array<double, 3>& coupes, float echelle, bool entiere) const;
     void tirets (juce::Rectangle<int> bornes, juce::Line<float>, const float (&longueurs)[2], float epaisseur,
                  float echelle, juce::Colour) const;
-    /** The band headers; with a mask, only those it took in. */
+    /** The band headers; with a mask, only inside it (it runs across a header from side to side). */
     void dessinerEntetes (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, int choisie,
                           const Masque*, float echelle) const;
     void dessinerEncarts (juce::Graphics&, const multibande::Reglages&, bool signal) const;

@@ -53,13 +53,20 @@ struct Entete
         return juce::Rectangle<float> (x - 2.0f, y - 2.0f, largeur + 4.0f, 38.0f).getSmallestIntegerContainer();
     }
 
+    /** The rows of the reduction figure (its text box and two rows each side), across the box. */
+    juce::Rectangle<int> figure() const noexcept
+    {
+        const int haut = ecran::nint (y + 16.0f);
+        return boite().getIntersection ({ boite().getX(), haut - 2, boite().getWidth(), 20 });
+    }
+
     bool etroite;
     float x, y, largeur;
 };
 
 /** What a header's reduction figure shows, as a number: −1 for the plain "0", else the
     tenths the text is written with (the text's own rounding, from the exact value). */
-double figureEntete (float reduction)
+double chiffreEntete (float reduction)
 {
     if (! (reduction > 0.05f))
         return -1.0;
@@ -74,6 +81,12 @@ juce::Rectangle<int> boiteEntete (juce::Rectangle<float> p, const std::array<flo
 {
     const Entete entete (p, e, b);
     return entete.visible() ? entete.boite() : juce::Rectangle<int>();
+}
+
+juce::Rectangle<int> figureEntete (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
+{
+    const Entete entete (p, e, b);
+    return entete.visible() ? entete.figure() : juce::Rectangle<int>();
 }
 
 float largeurGlyphes (const juce::Font& police, const juce::String& texte)
@@ -350,30 +363,45 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
     couche (ysSpectreTrace, ysSpectre, p.getBottom(), 3.0f * 1.1f + 0.55f + 1.0f);
     couche (ysCourbeTrace, ysCourbe, p.getY() + 0.25f * p.getHeight(), 1.0f + 1.0f);
 
-    // A band header whose figure reads differently.
+    // A band header whose figure reads differently: the figure's rows.
     for (int b = 0; b < 4; ++b)
-        if (! v.reglages.bandes[b].bypass && figureEntete (reductionsTrace[b]) != figureEntete (affichage.reduction[b]))
-            ajouter (boiteEntete (p, v.bords, b));
+        if (! v.reglages.bandes[b].bypass && chiffreEntete (reductionsTrace[b]) != chiffreEntete (affichage.reduction[b]))
+            ajouter (figureEntete (p, v.bords, b));
 
-    // A header or a pill is drawn through the Graphics, clipped to its own box, so one the
-    // mask reaches is repainted whole (the dashed lines go through the mask like the curves).
+    // Headers and pills are drawn through the Graphics, clipped to their own boxes, and a
+    // shape is rasterised over its clip's bounds, which shifts its edges where the bounds cut
+    // it: the mask runs across a header from side to side, and takes a pill whole (the
+    // dashed lines go through the mask like the curves).
     const ecran::Poignees poignees (p, v.coupes);
-    juce::Rectangle<int> boites[7];
+    juce::Rectangle<int> entetes[4], pilules[3];
     for (int b = 0; b < 4; ++b)
-        boites[b] = boiteEntete (p, v.bords, b) * s;
+        entetes[b] = boiteEntete (p, v.bords, b) * s;
     for (int k = 0; k < 3; ++k)
-        boites[4 + k] = poignees.autourPilule (k) * s;
+        pilules[k] = poignees.autourPilule (k) * s;
     const auto image = trace.getBounds();
-    bool prises[7] = {};
+    bool prises[3] = {};
+    size_t vues = 0;   // zones already run across the headers they meet
     for (bool ajout = true; ajout;)
     {
         ajout = false;
-        for (int i = 0; i < 7; ++i)
+        for (int k = 0; k < 3; ++k)
         {
-            if (! prises[i] && ! boites[i].isEmpty() && m.touche (boites[i]))
+            if (! prises[k] && m.touche (pilules[k]))
             {
-                m.ajouter (boites[i]);
-                prises[i] = ajout = true;
+                m.ajouter (pilules[k]);
+                prises[k] = ajout = true;
+            }
+        }
+        for (const size_t fin = m.zones.size(); vues < fin; ++vues)
+        {
+            const auto z = m.zones[vues];
+            for (const auto& h : entetes)
+            {
+                if (z.intersects (h) && (z.getX() > h.getX() || z.getRight() < h.getRight()))
+                {
+                    m.ajouter (h.getIntersection ({ h.getX(), z.getY(), h.getWidth(), z.getHeight() }));
+                    ajout = true;
+                }
             }
         }
     }
@@ -736,13 +764,24 @@ void MultibandeEditor::Ecran::dessinerEntetes (juce::Graphics& g, const multiban
     for (int b = 0; b < 4; ++b)
     {
         const Entete entete (p, e, b);
-        if (! entete.visible() || (m != nullptr && ! m->touche (entete.boite() * (int) echelle)))
-            continue;   // a header the mask reaches, it holds whole
+        if (! entete.visible())
+            continue;
 
         const bool etroite = entete.etroite;
         const float hx = entete.x, hy = entete.y, hw = entete.largeur;
         const auto couleur = pal.bandes[b];
         juce::Graphics::ScopedSaveState etat (g);   // clipped to the header, as the handles
+        if (m != nullptr)
+        {
+            // The mask's rows across the header (whole display pixels times the whole scale).
+            const int s = (int) echelle;
+            juce::RectangleList<int> rangees;
+            for (const auto& z : m->zones)
+                if (z.intersects (entete.boite() * s))
+                    rangees.add (z / s);
+            if (rangees.isEmpty() || ! g.reduceClipRegion (rangees))
+                continue;
+        }
         g.reduceClipRegion (entete.boite());
         g.setColour (pal.ecranHaut.withAlpha ((juce::uint8) 0xf0));
         g.fillRoundedRectangle (hx, hy, hw, 34.0f, 6.0f);
@@ -756,11 +795,13 @@ void MultibandeEditor::Ecran::dessinerEntetes (juce::Graphics& g, const multiban
         g.setColour (couleur.withAlpha ((juce::uint8) (choisi ? 0xf2 : 0x73)));
         g.drawRoundedRectangle (hx + 0.5f, hy + 0.5f, std::max (0.0f, hw - 1.0f), 33.0f, 6.0f, 1.0f);
 
-        g.setColour (choisi ? couleur.interpolatedWith (pal.contraste, 0.55f) : couleur);
-        g.setFont (policeLegende (9.5f));
-        g.drawFittedText (etroite ? COURTS[b] : multibande::ids::NOMS_COURTS[b],
-                          { ecran::nint (hx), ecran::nint (hy + 2.0f), ecran::nint (hw), 16 },
-                          juce::Justification::centred, 1, 0.7f);
+        if (const juce::Rectangle<int> nom { ecran::nint (hx), ecran::nint (hy + 2.0f), ecran::nint (hw), 16 };
+            atteint (g, nom.toFloat()))
+        {
+            g.setColour (choisi ? couleur.interpolatedWith (pal.contraste, 0.55f) : couleur);
+            g.setFont (policeLegende (9.5f));
+            g.drawFittedText (etroite ? COURTS[b] : multibande::ids::NOMS_COURTS[b], nom, juce::Justification::centred, 1, 0.7f);
+        }
 
         juce::String texte;
         if (r.bandes[b].bypass)

@@ -265,7 +265,8 @@ void MultibandeEditor::Ecran::peindreTrace (const juce::Image& fond, const Vue& 
     }
 
     // Over them, through the Graphics: whole layers when the frame is painted whole;
-    // otherwise the dashes within the mask, and the pills and headers it took in whole.
+    // otherwise the dashes within the mask, the pills it took in whole and the headers
+    // across the rows it holds of them.
     juce::Graphics g (trace);
     g.addTransform (juce::AffineTransform::scale (echelle));
     const bool entiere = masque.zones.size() == 1 && masque.zones[0] == bornes;

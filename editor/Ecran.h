@@ -197,7 +197,8 @@ private:
         std::array<float, 5> bords;
         int choisie;
         bool solo, signal;
-        std::array<double, 12> cle;
+        std::array<double, 6> cleDecor;   // what the cached decor shows
+        std::array<double, 12> cle;       // the decor's key, then the rest
     };
 
     /** The frame to show now; also brings the response cache and the spectrum's and the
@@ -207,7 +208,8 @@ private:
     // The decor with every band's spectrum gradient over its whole strip: what the spectrum's
     // fill makes of the decor where it covers it fully.
     juce::Image plein;
-    std::array<double, 7> cleImagePlein {};
+    std::array<double, 6> cleImagePlein {};
+    float echellePlein = 0.0f;
 
     // The last frame, the whole display at the device scale, and what it shows.
     juce::Image trace;
@@ -258,9 +260,9 @@ private:
     void dessinerPoignees (juce::Graphics&, const std::array<double, 3>& coupes, float echelle, bool entiere) const;
     void tirets (juce::Rectangle<int> bornes, juce::Line<float>, const float (&longueurs)[2], float epaisseur,
                  float echelle, juce::Colour) const;
-    /** The band headers; with a mask, only inside it (it runs across a header from side to side). */
+    /** The band headers: inside the mask (which runs across a header from side to side), all of them when `entiere`. */
     void dessinerEntetes (juce::Graphics&, const multibande::Reglages&, const std::array<float, 5>& bords, int choisie,
-                          const Masque*, float echelle) const;
+                          float echelle, bool entiere) const;
     void dessinerEncarts (juce::Graphics&, const multibande::Reglages&, bool signal) const;
 
     /** Hover index and cursor for the mouse at p. */

@@ -47,17 +47,18 @@ struct Entete
 
     bool visible() const noexcept { return largeur >= 26.0f; }
 
-    /** The clip the header is painted through. */
+    /** The clip the header is painted through (none when it isn't shown). */
     juce::Rectangle<int> boite() const noexcept
     {
-        return juce::Rectangle<float> (x - 2.0f, y - 2.0f, largeur + 4.0f, 38.0f).getSmallestIntegerContainer();
+        return visible() ? juce::Rectangle<float> (x - 2.0f, y - 2.0f, largeur + 4.0f, 38.0f).getSmallestIntegerContainer()
+                         : juce::Rectangle<int>();
     }
 
     /** The rows of the reduction figure (its text box and two rows each side), across the box. */
     juce::Rectangle<int> figure() const noexcept
     {
-        const int haut = ecran::nint (y + 16.0f);
-        return boite().getIntersection ({ boite().getX(), haut - 2, boite().getWidth(), 20 });
+        const auto b = boite();
+        return b.getIntersection ({ b.getX(), ecran::nint (y + 16.0f) - 2, b.getWidth(), 20 });
     }
 
     bool etroite;
@@ -77,16 +78,11 @@ double chiffreEntete (float reduction)
     return dixiemes;
 }
 
-juce::Rectangle<int> boiteEntete (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
+/** Joining b to a costs at most `surcout` px more than the two apart. */
+bool joindreVaut (juce::Rectangle<int> a, juce::Rectangle<int> b, int surcout) noexcept
 {
-    const Entete entete (p, e, b);
-    return entete.visible() ? entete.boite() : juce::Rectangle<int>();
-}
-
-juce::Rectangle<int> figureEntete (juce::Rectangle<float> p, const std::array<float, 5>& e, int b) noexcept
-{
-    const Entete entete (p, e, b);
-    return entete.visible() ? entete.figure() : juce::Rectangle<int>();
+    const auto aire = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
+    return aire (a.getUnion (b)) <= aire (a) + aire (b) + surcout;
 }
 
 float largeurGlyphes (const juce::Font& police, const juce::String& texte)
@@ -152,9 +148,12 @@ MultibandeEditor::Ecran::Vue MultibandeEditor::Ecran::vue()
     v.signal = ordonneesSpectre();
     ordonneesCourbe (v.reglages, v.solo);
 
-    v.cle = { (double) v.choisie, (double) v.reglages.phase, v.coupes[0], v.coupes[1], v.coupes[2],
-              (double) (paletteActuelle == &CLAIR), (double) coupureSurvolee, (double) coupureSaisie,
-              (double) v.reglages.delta, (double) v.signal, (double) solos, (double) bypass };
+    v.cleDecor = { (double) v.choisie, (double) v.reglages.phase, v.coupes[0], v.coupes[1], v.coupes[2],
+                   (double) (paletteActuelle == &CLAIR) };
+    std::copy (v.cleDecor.begin(), v.cleDecor.end(), v.cle.begin());
+    const double reste[] = { (double) coupureSurvolee, (double) coupureSaisie, (double) v.reglages.delta,
+                             (double) v.signal, (double) solos, (double) bypass };
+    std::copy (std::begin (reste), std::end (reste), v.cle.begin() + (std::ptrdiff_t) v.cleDecor.size());
     return v;
 }
 
@@ -176,9 +175,7 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
 
     // What changes only with the crossovers, the selected band or the split mode is one
     // cached layer; it holds what lies beneath the display, which is opaque.
-    const auto& fond = decor.preparer (physique,
-                                       { (double) v.choisie, (double) v.reglages.phase, v.coupes[0], v.coupes[1], v.coupes[2],
-                                         (double) (paletteActuelle == &CLAIR) },
+    const auto& fond = decor.preparer (physique, v.cleDecor,
                                        [&] (juce::Graphics& gc)
                                        {
                                            {
@@ -223,9 +220,8 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
 void MultibandeEditor::Ecran::preparerPlein (const juce::Image& fond, const Vue& v, float echelle)
 {
     // Rebuilt with the decor: its key, and the scale.
-    const std::array<double, 7> cle { (double) v.choisie, (double) v.reglages.phase, v.coupes[0], v.coupes[1],
-                                      v.coupes[2], (double) (paletteActuelle == &CLAIR), (double) echelle };
-    if (plein.isValid() && plein.getWidth() == fond.getWidth() && plein.getHeight() == fond.getHeight() && cle == cleImagePlein)
+    if (plein.isValid() && plein.getWidth() == fond.getWidth() && plein.getHeight() == fond.getHeight()
+        && v.cleDecor == cleImagePlein && echelle == echellePlein)
         return;
 
     plein = fond.createCopy();
@@ -241,7 +237,8 @@ void MultibandeEditor::Ecran::preparerPlein (const juce::Image& fond, const Vue&
         remplir (cible, tout, bande.transformedBy (juce::AffineTransform::scale (echelle)).getIntersection (plein.getBounds()),
                  rectangle, echelle, degradeSpectre (b));
     }
-    cleImagePlein = cle;
+    cleImagePlein = v.cleDecor;
+    echellePlein = echelle;
 }
 
 void MultibandeEditor::Ecran::peindreTrace (const juce::Image& fond, const Vue& v, float echelle, bool avecPlein)
@@ -281,7 +278,7 @@ void MultibandeEditor::Ecran::peindreTrace (const juce::Image& fond, const Vue& 
     }
 
     dessinerPoignees (g, v.coupes, echelle, entiere);
-    dessinerEntetes (g, v.reglages, v.bords, v.choisie, entiere ? nullptr : &masque, echelle);
+    dessinerEntetes (g, v.reglages, v.bords, v.choisie, echelle, entiere);
     dessinerEncarts (g, v.reglages, v.signal);
 }
 
@@ -347,11 +344,9 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
                                   .getIntersection (plan);
 
             // Neighbouring runs are joined while that adds little.
-            const auto reunion = courante.getUnion (zone);
-            if (! courante.isEmpty()
-                && reunion.getWidth() * reunion.getHeight() <= courante.getWidth() * courante.getHeight() + zone.getWidth() * zone.getHeight() + 256)
+            if (! courante.isEmpty() && joindreVaut (courante, zone, 256))
             {
-                courante = reunion;
+                courante = courante.getUnion (zone);
             }
             else
             {
@@ -367,7 +362,7 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
     // A band header whose figure reads differently: the figure's rows.
     for (int b = 0; b < 4; ++b)
         if (! v.reglages.bandes[b].bypass && chiffreEntete (reductionsTrace[b]) != chiffreEntete (affichage.reduction[b]))
-            ajouter (figureEntete (p, v.bords, b));
+            ajouter (Entete (p, v.bords, b).figure());
 
     // Headers and pills are drawn through the Graphics, clipped to their own boxes, and a
     // shape is rasterised over its clip's bounds, which shifts its edges where the bounds cut
@@ -376,7 +371,7 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
     const ecran::Poignees poignees (p, v.coupes);
     juce::Rectangle<int> entetes[4], pilules[3];
     for (int b = 0; b < 4; ++b)
-        entetes[b] = boiteEntete (p, v.bords, b) * s;
+        entetes[b] = Entete (p, v.bords, b).boite() * s;
     for (int k = 0; k < 3; ++k)
         pilules[k] = poignees.autourPilule (k) * s;
     const auto image = trace.getBounds();
@@ -425,7 +420,6 @@ void MultibandeEditor::Ecran::repeindreTrace()
             const int s = (int) echelleTrace;
             for (const auto& zone : masque.zones)
                 zones.push_back (zone / s);
-            const auto aire = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
             for (bool joint = true; joint;)
             {
                 joint = false;
@@ -433,10 +427,9 @@ void MultibandeEditor::Ecran::repeindreTrace()
                 {
                     for (size_t j = i + 1; j < zones.size() && ! joint; ++j)
                     {
-                        const auto u = zones[i].getUnion (zones[j]);
-                        if (aire (u) <= aire (zones[i]) + aire (zones[j]) + AIRE_PAR_ZONE / (s * s))
+                        if (joindreVaut (zones[i], zones[j], AIRE_PAR_ZONE / (s * s)))
                         {
-                            zones[i] = u;
+                            zones[i] = zones[i].getUnion (zones[j]);
                             zones.erase (zones.begin() + (std::ptrdiff_t) j);
                             joint = true;
                         }
@@ -756,7 +749,7 @@ void MultibandeEditor::Ecran::dessinerEncarts (juce::Graphics& g, const multiban
 
 void MultibandeEditor::Ecran::dessinerEntetes (juce::Graphics& g, const multibande::Reglages& r,
                                                const std::array<float, 5>& e, int choisie,
-                                               const Masque* m, float echelle) const
+                                               float echelle, bool entiere) const
 {
     static const char* const COURTS[4] = { "LO", "LM", "HM", "HI" };
     const auto& pal = *paletteActuelle;
@@ -772,12 +765,12 @@ void MultibandeEditor::Ecran::dessinerEntetes (juce::Graphics& g, const multiban
         const float hx = entete.x, hy = entete.y, hw = entete.largeur;
         const auto couleur = pal.bandes[b];
         juce::Graphics::ScopedSaveState etat (g);   // clipped to the header, as the handles
-        if (m != nullptr)
+        if (! entiere)
         {
             // The mask's rows across the header (whole display pixels times the whole scale).
             const int s = (int) echelle;
             juce::RectangleList<int> rangees;
-            for (const auto& z : m->zones)
+            for (const auto& z : masque.zones)
                 if (z.intersects (entete.boite() * s))
                     rangees.add (z / s);
             if (rangees.isEmpty() || ! g.reduceClipRegion (rangees))

@@ -401,15 +401,7 @@ TEST (TraceGardee, CeQuUnTicRepeintMontreLaMemeImageQuUnePeintureEntiere)
 
         juce::Image suivie (juce::Image::ARGB, juce::roundToInt ((float) ecran.getWidth() * echelle),
                             juce::roundToInt ((float) ecran.getHeight() * echelle), true);
-        const auto peindre = [&] (const juce::RectangleList<int>& zones)
-        {
-            for (const auto& zone : zones)
-                suivie.clear ((zone.toFloat() * echelle).getSmallestIntegerContainer());
-            juce::Graphics g (suivie);
-            g.addTransform (juce::AffineTransform::scale (echelle));
-            g.reduceClipRegion (zones);
-            ecran.paintEntireComponent (g, true);
-        };
+        const auto peindre = [&] (const juce::RectangleList<int>& zones) { essai::repeindre (suivie, ecran, echelle, zones); };
         peindre (ecran.getLocalBounds());
 
         juce::Random aleas (7);

@@ -73,6 +73,18 @@ inline PixelsDifferents comparer (const juce::Image& a, const juce::Image& b)
     return d;
 }
 
+/** Repaints `c` into the kept image `image` (its size at `echelle`) only where `zones` lie,
+    as a window does: those areas cleared, then `c` painted through them. */
+inline void repeindre (juce::Image& image, juce::Component& c, float echelle, const juce::RectangleList<int>& zones)
+{
+    for (const auto& zone : zones)
+        image.clear ((zone.toFloat() * echelle).getSmallestIntegerContainer());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (echelle));
+    g.reduceClipRegion (zones);
+    c.paintEntireComponent (g, true);
+}
+
 /** `dessus` drawn over the opaque `dessous`. */
 inline juce::Colour sur (juce::Colour dessus, juce::Colour dessous) { return dessous.overlaidWith (dessus); }
 

@@ -116,12 +116,7 @@ TEST_F (Puce, CeQuUnTicRepeintSuffitAMontrerLaPuce)
     puce.setBounds (0, 0, 177, 44);
     const auto peindre = [&puce] (juce::Image& image, int echelle, const juce::RectangleList<int>& zones)
     {
-        for (const auto& zone : zones)
-            image.clear (zone * echelle);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale ((float) echelle));
-        g.reduceClipRegion (zones);
-        puce.paintEntireComponent (g, true);
+        essai::repeindre (image, puce, (float) echelle, zones);
     };
     const auto tic = [this, &puce]
     {

@@ -20,6 +20,7 @@
 #include "editor/Ecran.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "tests/editor/Repeindre.h"
 
 #include <atomic>
 #include <chrono>
@@ -119,12 +120,7 @@ void trace (benchmark::State& etat, float echelle)
         for (const auto& zone : ecran.zonesRepeintes())
             zones.add (zone);
         etat.ResumeTiming();
-        for (const auto& zone : zones)
-            image.clear ((zone.toFloat() * echelle).getSmallestIntegerContainer());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (echelle));
-        g.reduceClipRegion (zones);
-        ecran.paintEntireComponent (g, true);
+        essai::repeindre (image, ecran, echelle, zones);
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 // Shared by the widget tests: a processor with the light palette in force,
-// synthetic mouse events, pixel reads and a counter of host gestures.
+// synthetic mouse events, pixel reads, a window's partial repaint and a counter of
+// host gestures.
 
 #include "editor/Palette.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "Essais.h"
+#include "Repeindre.h"
 
 #include <gtest/gtest.h>
 
@@ -71,18 +73,6 @@ inline PixelsDifferents comparer (const juce::Image& a, const juce::Image& b)
             }
     }
     return d;
-}
-
-/** Repaints `c` into the kept image `image` (its size at `echelle`) only where `zones` lie,
-    as a window does: those areas cleared, then `c` painted through them. */
-inline void repeindre (juce::Image& image, juce::Component& c, float echelle, const juce::RectangleList<int>& zones)
-{
-    for (const auto& zone : zones)
-        image.clear ((zone.toFloat() * echelle).getSmallestIntegerContainer());
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (echelle));
-    g.reduceClipRegion (zones);
-    c.paintEntireComponent (g, true);
 }
 
 /** `dessus` drawn over the opaque `dessous`. */

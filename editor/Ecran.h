@@ -201,9 +201,9 @@ private:
         std::array<double, 12> cle;       // the decor's key, then the rest
     };
 
-    /** The frame to show now; also brings the response cache and the spectrum's and the
-        curve's points up to date. */
-    Vue vue();
+    /** The frame to show now with the settings `r`; also brings the response cache and the
+        spectrum's and the curve's points up to date. */
+    Vue vue (const multibande::Reglages& r);
 
     // The decor with every band's spectrum gradient over its whole strip: what the spectrum's
     // fill makes of the decor where it covers it fully.
@@ -234,8 +234,9 @@ private:
     /** Brings `plein` up to date with the decor `fond`. */
     void preparerPlein (const juce::Image& fond, const Vue& v, float echelle);
 
-    /** Into `zonesFenetre`, where the audio moved the frame (the plot, if the frame can't follow). */
-    void repeindreTrace();
+    /** Into `zonesFenetre`, where the audio moved the frame shown with the tick's settings
+        (the plot, if the frame can't follow). */
+    void repeindreTrace (const multibande::Reglages&);
 
     /** The newest 4096 output samples, windowed, as one level in dB per plot column. */
     void analyserSpectre (int position);

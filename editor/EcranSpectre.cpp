@@ -76,7 +76,7 @@ const std::vector<juce::Rectangle<int>>& MultibandeEditor::Ecran::avancer (const
     if (entrees)
         zonesFenetre.push_back (getLocalBounds());
     else if (spectre || reductions)
-        repeindreTrace();
+        repeindreTrace (reglages);
     for (const auto& zone : zonesFenetre)
         repaint (zone);
     return zonesFenetre;

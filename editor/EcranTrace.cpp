@@ -128,10 +128,10 @@ void encart (juce::Graphics& g, juce::Rectangle<float> boite, float coin, juce::
 }
 } // namespace
 
-MultibandeEditor::Ecran::Vue MultibandeEditor::Ecran::vue()
+MultibandeEditor::Ecran::Vue MultibandeEditor::Ecran::vue (const multibande::Reglages& r)
 {
     Vue v;
-    v.reglages = processeur.reglagesActuels();
+    v.reglages = r;
     const double fs = ecran::frequence (processeur);
     v.coupes = multibande::bornerCoupes (v.reglages.coupes, fs);
     majReponses (v.reglages, fs, v.coupes);
@@ -171,7 +171,7 @@ void MultibandeEditor::Ecran::paint (juce::Graphics& g)
     if (physique.vide())
         return;
 
-    const auto v = vue();
+    const auto v = vue (processeur.reglagesActuels());
 
     // What changes only with the crossovers, the selected band or the split mode is one
     // cached layer; it holds what lies beneath the display, which is opaque.
@@ -405,7 +405,7 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
         z = z.getIntersection (image);
 }
 
-void MultibandeEditor::Ecran::repeindreTrace()
+void MultibandeEditor::Ecran::repeindreTrace (const multibande::Reglages& reglages)
 {
     // The window repaints a few rectangles around where the kept frame changes: JUCE clips
     // each layer of the window to the region row by row, at a cost that grows with the
@@ -413,7 +413,7 @@ void MultibandeEditor::Ecran::repeindreTrace()
     auto& zones = zonesFenetre;
     if (trace.isValid())
     {
-        const auto v = vue();
+        const auto v = vue (reglages);
         if (suitLaTrace (v))
         {
             masquer (masque, v, echelleTrace);

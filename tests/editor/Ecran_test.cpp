@@ -415,14 +415,14 @@ TEST (TraceGardee, CeQuUnTicRepeintMontreLaMemeImageQuUnePeintureEntiere)
                 frequences[k] = 30.0 * std::pow (600.0, aleas.nextDouble());
                 amplitudes[k] = niveau * aleas.nextDouble();
             }
-            for (int i = 0; i < 1584; ++i, ++position)
+            essai::ecrireAnneau (p, position, 1584, [&] (int i)
             {
                 double v = niveau * 0.02 * (aleas.nextDouble() - 0.5);
                 for (int k = 0; k < 4; ++k)
-                    v += amplitudes[k] * std::sin (2.0 * juce::MathConstants<double>::pi * frequences[k] * position / 48000.0);
-                p.anneauSortie[position & 8191].store ((float) v);
-            }
-            p.positionAnneau.store (position & 8191);
+                    v += amplitudes[k] * std::sin (2.0 * juce::MathConstants<double>::pi * frequences[k] * (position + i) / 48000.0);
+                return v;
+            });
+            position += 1584;
             for (auto& r : editeur->affichage.reduction)
                 r = std::max (0.0f, r + (float) (aleas.nextDouble() * 3.0 - 1.4));
         };

@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared by the widget tests: a processor with the light palette in force,
-// synthetic mouse events, pixel reads, a window's partial repaint and a counter of
-// host gestures.
+// synthetic mouse events, pixel reads, a window's partial repaint, samples for the
+// scope ring and a counter of host gestures.
 
 #include "editor/Palette.h"
 #include "editor/PluginEditor.h"
@@ -73,6 +73,17 @@ inline PixelsDifferents comparer (const juce::Image& a, const juce::Image& b)
             }
     }
     return d;
+}
+
+/** Writes `nombre` samples, `echantillon (i)` for i = 0, 1, ..., into the processor's scope ring
+    from `debut`, then publishes the new position, as the audio thread does. */
+template <class Echantillon>
+void ecrireAnneau (MultibandeProcessor& p, int debut, int nombre, Echantillon&& echantillon)
+{
+    constexpr int bornes = MultibandeProcessor::TAILLE_ANNEAU - 1;
+    for (int i = 0; i < nombre; ++i)
+        p.anneauSortie[(debut + i) & bornes].store ((float) echantillon (i));
+    p.positionAnneau.store ((debut + nombre) & bornes);
 }
 
 /** `dessus` drawn over the opaque `dessous`. */

@@ -52,10 +52,8 @@ struct FenetreOuverte : ::testing::Test
 
     void ecrireAnneau (int debut, int nombre, double frequence, double fs)
     {
-        for (int i = 0; i < nombre; ++i)
-            processeur.anneauSortie[(debut + i) & 8191].store (
-                (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequence * i / fs));
-        processeur.positionAnneau.store ((debut + nombre) & 8191);
+        essai::ecrireAnneau (processeur, debut, nombre,
+                             [=] (int i) { return std::sin (2.0 * juce::MathConstants<double>::pi * frequence * i / fs); });
     }
 
     /** Index of the plot column holding frequency f (Hz). */

@@ -42,13 +42,10 @@ std::array<double, 3> bornerCoupes (const double coupes[3], double fs) noexcept
 {
     // Clamping keeps the order, so sorting the raw values sorts the clamped ones.
     const auto ordre = ordreCoupes (coupes);
+    const double haut = plafondCoupes (fs);   // 16000 Hz at most
     double c[3];
     for (size_t k = 0; k < 3; ++k)
-        c[k] = std::clamp (coupeOuDefaut (coupes, ordre[k]), 30.0, 16000.0);
-
-    const double haut = plafondCoupes (fs);
-    for (auto& f : c)
-        f = std::min (haut, std::max (30.0, f));
+        c[k] = std::min (haut, std::max (30.0, coupeOuDefaut (coupes, ordre[k])));
 
     c[1] = std::max (c[1], 1.5 * c[0]);
     c[2] = std::max (c[2], 1.5 * c[1]);

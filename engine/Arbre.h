@@ -56,11 +56,8 @@ namespace arbre
     {
 #if defined(__SSE2__)
         // Ordered compares: a NaN lane fails every test and is zeroed.
-        typedef long long Masque __attribute__ ((vector_size (16)));
-        const __m128d sansSigne = (__m128d) Masque { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL };
         const __m128d grand = Paire { 1e15, 1e15 }, infime = Paire { 1e-25, 1e-25 };
-        const __m128d m1 = _mm_and_pd ((__m128d) ic1, sansSigne);
-        const __m128d m2 = _mm_and_pd ((__m128d) ic2, sansSigne);
+        const __m128d m1 = (__m128d) absolu (ic1), m2 = (__m128d) absolu (ic2);
         const __m128d sain = _mm_and_pd (_mm_cmplt_pd (m1, grand), _mm_cmplt_pd (m2, grand));
         ic1 = (Paire) _mm_and_pd ((__m128d) ic1, _mm_and_pd (sain, _mm_cmpge_pd (m1, infime)));
         ic2 = (Paire) _mm_and_pd ((__m128d) ic2, _mm_and_pd (sain, _mm_cmpge_pd (m2, infime)));

@@ -25,6 +25,7 @@ namespace multibande
 {
 namespace
 {
+    using arbre::Masque;
     using arbre::Paire;
 
     constexpr int TUILE = 64;
@@ -109,8 +110,6 @@ namespace
         m.sommeReductionBloc[b] += metre;
         m.niveauBloc[b] = std::max (m.niveauBloc[b], niveau);
     }
-
-    typedef long long Masque __attribute__ ((vector_size (16)));
 
     /** Bands 2j and 2j + 1 of `v`, side by side. */
     template <typename V>
@@ -253,7 +252,6 @@ namespace
     /** What one tile's stages hand to one another, per sample of the tile. */
     struct Etages
     {
-        float niveaux[4][TUILE];          // detector levels, band by band (written four at a time)
         alignas (16) float tenus[TUILE][4]; // held levels, the four bands side by side
         Paire reductions[TUILE][2];         // smoothed reductions, bands 0-1 and 2-3
         double puissances[TUILE][4];        // u = 10^((G − r)/20) − 1
@@ -267,15 +265,16 @@ namespace
     template <int C>
     void tenirNiveaux (Moteur& m, int p, const Echantillon* e, int n, Etages& t) noexcept
     {
+        float niveaux[4][TUILE]; // detector levels, band by band (written four at a time)
         for (int b = 0; b < 4; ++b)
-            detecter<C> (m, p, b, e, n, t.niveaux[b]);
+            detecter<C> (m, p, b, e, n, niveaux[b]);
         const long long instant = m.compteur - n; // the tile's counter before its first sample
         Fenetre::Tete tetes[4];
         for (int b = 0; b < 4; ++b)
             tetes[b] = { m.etatsBandes[p][b].fenetre.debut, m.etatsBandes[p][b].fenetre.nombre };
         for (int i = 0; i < n; ++i)
             for (int b = 0; b < 4; ++b)
-                t.tenus[i][b] = m.etatsBandes[p][b].fenetre.ajouter (tetes[b], t.niveaux[b][i], instant + i + 1, m.maintiens[b]);
+                t.tenus[i][b] = m.etatsBandes[p][b].fenetre.ajouter (tetes[b], niveaux[b][i], instant + i + 1, m.maintiens[b]);
         for (int b = 0; b < 4; ++b)
         {
             m.etatsBandes[p][b].fenetre.debut = tetes[b].debut;
@@ -346,12 +345,12 @@ namespace
 
     /** Stage 4, the rest of the reference loop per sample: the band gains (`gainBande`), the
         path's output (`sortieChemin`), the output sample (`sortieFinale`) and the chunk
-        meters (`mesurer`). */
+        meters (`mesurer`). `toutSec`: the output is the dry input, and stage 3 was left out. */
     template <int C>
-    void sortir (Moteur& m, const Echantillon* e, int n, const Etages& t, float* const* sortie, int debut) noexcept
+    void sortir (Moteur& m, const Echantillon* e, int n, const Etages& t, float* const* sortie, int debut,
+                 bool toutSec) noexcept
     {
         const Moteur::Valeurs& a = m.actuelles;
-        const bool toutSec = a.sec == 1.0;
         const bool delta = a.delta > 0.0;
         Paire beta[2], sigma[2], garde[2], sommes[2];
         for (int j = 0; j < 2; ++j)
@@ -412,9 +411,10 @@ namespace
         Etages t;
         tenirNiveaux<C> (m, p, e, n, t);
         reduire (m, p, n, memoires, t);
-        if (m.actuelles.sec != 1.0) // else the output is the dry input: no band gain is heard
+        const bool toutSec = m.actuelles.sec == 1.0; // the output is the dry input: no band gain is heard
+        if (! toutSec)
             elever (m.actuelles, n, memoires, t);
-        sortir<C> (m, e, n, t, sortie, debut);
+        sortir<C> (m, e, n, t, sortie, debut, toutSec);
     }
 } // namespace
 

@@ -34,14 +34,15 @@ namespace arbre
 {
     /** Two doubles side by side: two channels in the crossover tree, two bands in the gain computer. */
     typedef double Paire __attribute__ ((vector_size (16)));
+    /** A Paire's bits as integers: what its compares give, all ones where they hold. */
+    typedef long long Masque __attribute__ ((vector_size (16)));
 } // namespace arbre
 
 /** Magnitude, lane by lane for the vectors. */
 inline double absolu (double x) noexcept { return std::abs (x); }
 inline arbre::Paire absolu (arbre::Paire x) noexcept
 {
-    typedef long long Masque __attribute__ ((vector_size (16)));
-    return (arbre::Paire) ((Masque) x & 0x7fffffffffffffffLL);
+    return (arbre::Paire) ((arbre::Masque) x & 0x7fffffffffffffffLL);
 }
 inline Quatre absolu (Quatre x) noexcept
 {

@@ -16,22 +16,12 @@
 
 namespace
 {
-/** Counts the change gestures the host sees. */
-struct Gestes : juce::AudioProcessorListener
-{
-    int debuts = 0, fins = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++debuts; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++fins; }
-};
-
 struct EcranOuvert : ::testing::Test
 {
     MultibandeProcessor processeur;
     MultibandeEditor* editeur = nullptr;
     MultibandeEditor::Ecran* ecran = nullptr;
-    Gestes gestes;
+    essai::Gestes gestes { processeur };
 
     // The plot of the editor's layout: (46, 34, 918, 238) inside the display.
     static constexpr float PX = 46.0f, PY = 34.0f, PW = 918.0f, PH = 238.0f;
@@ -41,14 +31,9 @@ struct EcranOuvert : ::testing::Test
         editeur = dynamic_cast<MultibandeEditor*> (processeur.createEditorIfNeeded());
         ASSERT_NE (editeur, nullptr);
         ecran = editeur->ecran.get();
-        processeur.addListener (&gestes);
     }
 
-    void TearDown() override
-    {
-        fermer();
-        processeur.removeListener (&gestes);
-    }
+    void TearDown() override { fermer(); }
 
     void fermer()
     {
@@ -77,13 +62,7 @@ struct EcranOuvert : ::testing::Test
         poser ("coupe3", c);
     }
 
-    juce::MouseEvent souris (float px, float py, int clics = 1) const
-    {
-        const auto maintenant = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), { px, py }, {},
-                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                 ecran, ecran, maintenant, { px, py }, maintenant, clics, false };
-    }
+    juce::MouseEvent souris (float px, float py, int clics = 1) const { return essai::souris (*ecran, { px, py }, { px, py }, clics); }
 
     juce::Image image() const { return ecran->createComponentSnapshot (ecran->getLocalBounds(), true, 1.0f); }
 };

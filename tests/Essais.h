@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <type_traits>
 #include <vector>
 
 namespace essais
@@ -51,7 +50,7 @@ inline std::vector<std::vector<float>> bruit (int canaux, int n, unsigned graine
 
 /** Splits every channel of `signal` by the crossover tree with `coefs`, each from rest, and
     calls `f (canal, echantillon, bandes)` with the four band values of each sample, sample by
-    sample and channel by channel; an `f` that returns a bool stops the split by returning false. */
+    sample and channel by channel. */
 template <typename F>
 void separerReference (const std::vector<std::vector<float>>& signal, const double (&coefs)[3][3], F&& f)
 {
@@ -65,13 +64,7 @@ void separerReference (const std::vector<std::vector<float>>& signal, const doub
         {
             double bandes[4];
             multibande::arbre::separer (signal[ch][i], etats[ch].e, coefs, bandes);
-            if constexpr (std::is_same_v<decltype (f ((int) ch, i, bandes)), bool>)
-            {
-                if (! f ((int) ch, i, bandes))
-                    return;
-            }
-            else
-                f ((int) ch, i, bandes);
+            f ((int) ch, i, bandes);
         }
 }
 } // namespace essais

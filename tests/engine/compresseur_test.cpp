@@ -223,11 +223,15 @@ TEST_F (Bruit, SoloNeLaissePasserQueSaBande)
     auto sortie = signal;
     banc::traiter (p, sortie, r, 1000);
 
+    int differents = 0;
+    ::testing::Message premier;
     essais::separerReference (signal, p.moteur.coefsFiltres, [&] (int ch, size_t i, const double* bandes)
         {
-            EXPECT_EQ (sortie[(size_t) ch][i], (float) bandes[1]) << i;
-            return sortie[(size_t) ch][i] == (float) bandes[1];
+            if (sortie[(size_t) ch][i] != (float) bandes[1] && differents++ == 0)
+                premier << "channel " << ch << ", sample " << i << ": " << sortie[(size_t) ch][i]
+                        << " instead of " << (float) bandes[1];
         });
+    EXPECT_EQ (differents, 0) << "first at " << premier;
 
     // Delta on with mix 0: every band gain is 0.
     auto silence = signal;

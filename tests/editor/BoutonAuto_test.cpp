@@ -15,7 +15,6 @@ struct BoutonAuto : essai::AvecProcesseur
     void etat (int e, int enregistres, int longueur)
     {
         auto& a = processeur.reglageAuto;
-        a.enregistrement.setSize (1, longueur);
         a.longueur = longueur;
         a.enregistres.store (enregistres);
         a.etat.store (e);

@@ -17,7 +17,9 @@ EcouteChef::~EcouteChef() { stopTimer(); }
 
 void EcouteChef::demande (juce::var const& message, juce::AudioProcessorValueTreeState& arbre)
 {
-    if (message["type"].toString() != "ecoute-chef")
+    // Made once, like the link's own keys: an identifier made from text takes the framework's pool lock.
+    static const juce::Identifier TYPE ("type");
+    if (message[TYPE].toString() != "ecoute-chef")
         return;
 
     {

@@ -1,8 +1,11 @@
 #include "link/Membre.h"
+#include "link/Relais.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cstring>
@@ -39,32 +42,22 @@ namespace
     }
 } // namespace
 
-/** Lets queued deliveries reach the connection only while it exists. */
-struct Membre::Connexion::Relais
-{
-    std::mutex verrou;
-    Connexion* connexion = nullptr;
-};
-
 Membre::Connexion::Connexion (Membre& proprietaire)
     : juce::Thread ("Lien Velquor lecture"),
       membre (proprietaire),
-      relais (std::make_shared<Relais>())
+      relais (std::make_shared<Relais> (*this))
 {
-    relais->connexion = this;
 }
 
 Membre::Connexion::~Connexion()
 {
-    // Shutting the socket down wakes the reader's wait at once; it never takes a lock of the member's.
+    // Shutting the socket down wakes the reader's wait on it at once, and closing the relay its
+    // wait for room; neither takes a lock of the member's.
     signalThreadShouldExit();
     if (socket.getRawSocketHandle() >= 0)
         ::shutdown (socket.getRawSocketHandle(), SHUT_RDWR);
+    relais->fermer();
     stopThread (2000);
-    {
-        const std::lock_guard<std::mutex> garde (relais->verrou);
-        relais->connexion = nullptr;
-    }
     socket.close();
 }
 
@@ -74,6 +67,8 @@ bool Membre::Connexion::connecter (const juce::String& hote, int port, int delai
         return false;
 
     // Each send sets its own SO_SNDTIMEO (envoyerTrame).
+    const int tampon = TAMPON_RECEPTION;
+    ::setsockopt (socket.getRawSocketHandle(), SOL_SOCKET, SO_RCVBUF, &tampon, sizeof (tampon));
    #ifdef SO_NOSIGPIPE
     const int oui = 1;
     ::setsockopt (socket.getRawSocketHandle(), SOL_SOCKET, SO_NOSIGPIPE, &oui, sizeof (oui));
@@ -141,7 +136,9 @@ void Membre::Connexion::run()
         juce::MemoryBlock bloc (longueur);
         if (! lireOctets (bloc.getData(), longueur))
             break; // a frame cut short carries no message
-        livrer (std::move (bloc));
+        // Parsed here, so that the message thread only dispatches.
+        if (! livrer (lireJson (bloc.getData(), bloc.getSize()), longueur))
+            break;
     }
 
     if (! threadShouldExit())
@@ -150,43 +147,53 @@ void Membre::Connexion::run()
 
 bool Membre::Connexion::lireOctets (void* destination, size_t taille)
 {
+    // Through a buffer: a flood of small frames costs one receive for many, not two each.
     auto* octets = static_cast<char*> (destination);
-    size_t lus = 0;
-    while (lus < taille)
+    const int fd = socket.getRawSocketHandle();
+    while (taille > 0)
     {
+        if (debutRecus < finRecus)
+        {
+            const auto n = std::min (taille, finRecus - debutRecus);
+            std::memcpy (octets, recus + debutRecus, n);
+            debutRecus += n;
+            octets += n;
+            taille -= n;
+            continue;
+        }
+
         if (threadShouldExit())
             return false;
 
-        const int pret = socket.waitUntilReady (true, ATTENTE_LECTURE_MS);
-        if (pret < 0)
-            return false;
-        if (pret == 0)
-            continue;
-
         // MSG_DONTWAIT leaves the socket blocking for the sends.
-        const auto n = ::recv (socket.getRawSocketHandle(), octets + lus, taille - lus, MSG_DONTWAIT);
+        const auto n = ::recv (fd, recus, sizeof (recus), MSG_DONTWAIT);
         if (n > 0)
-            lus += (size_t) n;
+        {
+            debutRecus = 0;
+            finRecus = (size_t) n;
+        }
         else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        {
             return false;
+        }
+        else
+        {
+            pollfd attente { fd, POLLIN, 0 };
+            ::poll (&attente, 1, membre.surFilMessages ? relais->attenteLecture (ATTENTE_LECTURE_MS) : ATTENTE_LECTURE_MS);
+        }
     }
     return true;
 }
 
-void Membre::Connexion::livrer (juce::MemoryBlock bloc)
+bool Membre::Connexion::livrer (juce::var message, size_t taille)
 {
     if (! membre.surFilMessages)
     {
-        messageReceived (bloc);
-        return;
+        messageReceived (message);
+        return true;
     }
 
-    juce::MessageManager::callAsync ([relaisTenu = relais, bloc = std::move (bloc)]
-    {
-        const std::lock_guard<std::mutex> garde (relaisTenu->verrou);
-        if (relaisTenu->connexion != nullptr)
-            relaisTenu->connexion->messageReceived (bloc);
-    });
+    return relais->deposer (std::move (message), taille);
 }
 
 void Membre::Connexion::connectionLost()
@@ -195,24 +202,30 @@ void Membre::Connexion::connectionLost()
     membre.notify(); // the link thread leaves the connection and searches at once
 }
 
-void Membre::Connexion::messageReceived (const juce::MemoryBlock& bloc)
+void Membre::Connexion::messageReceived (const juce::var& message)
 {
-    const auto message = lireJson (bloc.getData(), bloc.getSize());
-    const auto type = message["type"].toString();
+    const std::lock_guard<std::mutex> garde (membre.verrouRelais);
+    if (! membre.relaisOuvert)
+        return;
+
+    // Made once: an identifier made from text takes the framework's pool lock, which the readers'
+    // parsing takes at every key.
+    static const juce::Identifier TYPE ("type"), PARAMETRE ("parametre"), BRUT ("brut"), VALEUR ("valeur");
+    const auto type = message[TYPE].toString();
 
     if (type == "regler")
     {
-        const auto parametre = message["parametre"].toString();
+        const auto parametre = message[PARAMETRE].toString();
 
         // A "brut" key counts whatever it holds, null included.
-        if (message.getDynamicObject()->hasProperty ("brut"))
+        if (message.getDynamicObject()->hasProperty (BRUT))
         {
             if (membre.reglerBrut)
-                membre.reglerBrut (parametre, enFloat (message["brut"]));
+                membre.reglerBrut (parametre, enFloat (message[BRUT]));
         }
         else if (membre.reglerValeur)
         {
-            membre.reglerValeur (parametre, enFloat (message["valeur"]));
+            membre.reglerValeur (parametre, enFloat (message[VALEUR]));
         }
     }
     else if (type != "bienvenue" && membre.autreMessage)

@@ -1,6 +1,7 @@
 #include "link/Json.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -115,14 +116,22 @@ namespace
         }
     }
 
-    // Nesting depth of the text, brackets inside strings not counted; stops as soon as it passes `limite`.
-    int profondeur (const char* texte, std::size_t taille, int limite) noexcept
+    struct Forme
     {
-        int niveau = 0, plusProfond = 0;
+        int profondeur = 0; // deepest nesting of arrays and objects
+        int membres = 0;    // object members, all objects together
+    };
+
+    // Shape of the text, brackets and colons inside strings not counted; stops as soon as
+    // either count passes its limit.
+    Forme forme (const char* texte, std::size_t taille) noexcept
+    {
+        Forme f;
+        int niveau = 0;
         bool dansTexte = false, echappe = false;
         char guillemet = 0;
 
-        for (std::size_t i = 0; i < taille && plusProfond <= limite; ++i)
+        for (std::size_t i = 0; i < taille && f.profondeur <= PROFONDEUR_MAX && f.membres <= MEMBRES_MAX; ++i)
         {
             const char c = texte[i];
             if (dansTexte)
@@ -141,15 +150,19 @@ namespace
             }
             else if (c == '[' || c == '{')
             {
-                plusProfond = std::max (plusProfond, ++niveau);
+                f.profondeur = std::max (f.profondeur, ++niveau);
             }
             else if ((c == ']' || c == '}') && niveau > 0)
             {
                 --niveau;
             }
+            else if (c == ':')
+            {
+                ++f.membres;
+            }
         }
 
-        return plusProfond;
+        return f;
     }
 } // namespace
 
@@ -175,9 +188,21 @@ juce::var lireJson (const void* donnees, std::size_t taille)
 
     if (texte == nullptr || taille == 0 || taille > static_cast<std::size_t> (std::numeric_limits<int>::max())
         || std::memchr (texte, 0, taille) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (texte, static_cast<int> (taille))
-        || profondeur (texte, taille, PROFONDEUR_MAX) > PROFONDEUR_MAX)
+        || ! juce::CharPointer_UTF8::isValidString (texte, static_cast<int> (taille)))
         return {};
+
+    const auto f = forme (texte, taille);
+    if (f.profondeur > PROFONDEUR_MAX || f.membres > MEMBRES_MAX)
+        return {};
+
+    // Every key becomes a pooled identifier, which the framework frees only every 30 s: a
+    // stream of fresh keys would pile up until then. Those of messages already gone go sooner.
+    static std::atomic<int> clesDepuisMenage { 0 };
+    if (clesDepuisMenage.fetch_add (f.membres) + f.membres > CLES_ENTRE_MENAGES)
+    {
+        clesDepuisMenage = 0;
+        juce::StringPool::getGlobalPool().garbageCollect();
+    }
 
     return juce::JSON::parse (juce::String::fromUTF8 (texte, static_cast<int> (taille)));
 }

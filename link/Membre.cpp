@@ -1,6 +1,7 @@
 #include "link/Membre.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace velquor::reseau
@@ -69,6 +70,12 @@ void Membre::reglerAttentes (int sondageMs, int rechercheMs)
     notify();
 }
 
+void Membre::fermerRelais()
+{
+    const std::lock_guard<std::mutex> garde (verrouRelais);
+    relaisOuvert = false;
+}
+
 void Membre::envoyer (const juce::var& message)
 {
     const std::lock_guard<std::mutex> garde (verrou);
@@ -86,9 +93,18 @@ void Membre::ecrireTrame (const juce::var& message)
 
 void Membre::constaterCoupure()
 {
-    const std::lock_guard<std::mutex> garde (verrou);
-    if (connexion != nullptr && connexion->coupee.load())
+    {
+        const std::lock_guard<std::mutex> garde (verrou);
+        if (connexion == nullptr || ! connexion->coupee.load())
+            return;
         connecte = false;
+    }
+
+    // The search starts on the next pass. A connection that did not last as long as the search
+    // pause counts as a search that found no leader: whatever accepts and drops at once on a
+    // port of ours is called no more often than a port that does not answer.
+    instantPause = juce::Time::getMillisecondCounterHiRes();
+    pauseLongue = instantPause - instantConnexion < pauseRechercheMs.load();
 }
 
 void Membre::run()
@@ -107,8 +123,25 @@ void Membre::run()
             continue;
         }
 
+        // Woken early (a loss, new periods), the search still keeps its pause.
+        const int pause = pauseLongue ? pauseRechercheMs.load() : periodeSondageMs.load();
+        const double reste = instantPause + pause - juce::Time::getMillisecondCounterHiRes();
+        if (reste > 0.0)
+        {
+            wait ((int) std::ceil (reste));
+            continue;
+        }
+
         chercher();
-        wait (connecte.load() ? periodeSondageMs.load() : pauseRechercheMs.load());
+        if (connecte.load())
+        {
+            wait (periodeSondageMs.load());
+        }
+        else
+        {
+            instantPause = juce::Time::getMillisecondCounterHiRes();
+            pauseLongue = true;
+        }
     }
 }
 
@@ -146,6 +179,7 @@ void Membre::chercher()
         connexion = std::move (neuve);
         connexion->lire();
         connecte = true;
+        instantConnexion = juce::Time::getMillisecondCounterHiRes();
         derniersParametres.clear();
         break;
     }

@@ -8,8 +8,16 @@
     the setters on the message thread. No send waits on the leader for longer
     than DELAI_ENVOI_MS, so no host call waits on `verrou` for longer than that.
 
+    A flooding leader is held back by TCP: each reader parses frames ahead of the
+    message thread by at most FILE_MAX messages or OCTETS_FILE_MAX bytes, then stops
+    reading, and its socket's buffer is kept small. The message thread takes them in
+    turns of TOUR_MS at most, one turn of the whole link at a time (link/Relais.h).
+    A connection lost before the search pause has passed counts as a search that
+    found no leader: whatever accepts and drops at once is called once a pause.
+
     The processor owns one `Membre`, installs the four function members (each may
-    stay empty) and starts the thread with `demarrer`.
+    stay empty), starts the thread with `demarrer`, and closes the relay with
+    `fermerRelais` before it destroys anything the function members reach.
 
     Fil : lien (run), lecture (trames reçues), message (réception, construction, destruction), tous (envoyer)
     Temps réel : non
@@ -40,8 +48,21 @@ public:
     /** Frame marker, "QLEV" as little-endian bytes. */
     static constexpr juce::uint32 MAGIQUE = 0x56454C51;
 
-    /** Largest payload accepted from the leader; its messages are a few hundred bytes. */
-    static constexpr juce::uint32 CHARGE_MAX = 1u << 20;
+    /** Largest payload accepted from the leader, whose messages are a few hundred bytes:
+        a larger one breaks the connection. What a message costs the message thread stays small. */
+    static constexpr juce::uint32 CHARGE_MAX = 64u << 10;
+    /** Messages of one connection parsed and waiting for the message thread, at most, and
+        their payload bytes: beyond either the reader stops reading until the message thread
+        has taken them. */
+    static constexpr size_t FILE_MAX = 1024;
+    static constexpr size_t OCTETS_FILE_MAX = 2 * CHARGE_MAX;
+    /** Longest turn of the message thread at a connection's messages, and shortest pause
+        before the next turn of any connection, in ms. */
+    static constexpr double TOUR_MS = 4.0;
+    static constexpr double PAUSE_MS = 2.0;
+    /** Receive buffer of a connection's socket: what the leader has sent and nothing has read
+        yet stays within this and the leader's own buffer, so its later messages come soon. */
+    static constexpr int TAMPON_RECEPTION = 128 << 10;
     /** Longest a frame may take to go out before the connection counts as lost. */
     static constexpr int DELAI_ENVOI_MS = 500;
 
@@ -49,8 +70,8 @@ public:
         that checks each header before it allocates anything, and sends that are
         bounded in time and never raise SIGPIPE. A bad header, a closed socket or a
         failed send marks it `coupee`; the member then drops it and greets anew.
-        Received messages reach `messageReceived` on the message thread when the
-        owner's `surFilMessages` is true, else on the reader thread. */
+        The reader parses each message; it reaches `messageReceived` on the message
+        thread when the owner's `surFilMessages` is true, else on the reader thread. */
     class Connexion : private juce::Thread
     {
     public:
@@ -67,6 +88,11 @@ public:
             out short, the connection is cut: the framing would be broken. */
         void envoyerTrame (const void* charge, size_t taille);
 
+        /** Dispatches one leader message: "regler" to the setters, "bienvenue" nowhere,
+            anything else (unreadable payloads included) to `autreMessage`; nothing once
+            the member's relay is closed. */
+        void messageReceived (const juce::var& message);
+
         Membre& membre;
         /** The link through this socket is over (any thread may read it). */
         std::atomic<bool> coupee { false };
@@ -75,17 +101,18 @@ public:
         struct Relais;
 
         void run() override;
-        /** Reads exactly `taille` bytes; false on a closed socket, an error or a stop request. */
+        /** Reads exactly `taille` bytes through `recus`; false on a closed socket, an error or a stop request. */
         bool lireOctets (void* destination, size_t taille);
-        void livrer (juce::MemoryBlock bloc);
-        /** Dispatches one leader message: "regler" to the setters, "bienvenue" nowhere,
-            anything else (unreadable payloads included) to `autreMessage`. */
-        void messageReceived (const juce::MemoryBlock& bloc);
+        /** Hands one parsed message on, waiting while the relay is full; false once the connection is closed. */
+        bool livrer (juce::var message, size_t taille);
         /** Marks the connection cut and wakes the link thread: the reader's end, or a failed send. */
         void connectionLost();
 
         juce::StreamingSocket socket;
         std::shared_ptr<Relais> relais;
+        /** Reader thread only: bytes received, from `debutRecus` to `finRecus` not yet read. */
+        char recus[16384];
+        size_t debutRecus = 0, finRecus = 0;
 
         JUCE_DECLARE_NON_COPYABLE (Connexion)
     };
@@ -99,6 +126,10 @@ public:
 
     /** Sends one message as a frame while the link is up; otherwise drops it. Any thread. */
     void envoyer (const juce::var& message);
+
+    /** From here on no received message reaches the function members; returns once none
+        is being dispatched. Any thread: the owner calls it first when it is destroyed. */
+    void fermerRelais();
 
     std::function<juce::var()> listeParametres;
     /** Parameter ID and normalised value (0 to 1). Message thread. */
@@ -132,13 +163,23 @@ private:
     void sonderParametres();
     /** Tries P to P + 5; on success greets the leader, otherwise drops the dead connection. */
     void chercher();
-    /** Leaves the connected state once the current connection is cut. */
+    /** Leaves the connected state once the current connection is cut, and sets when to search again. */
     void constaterCoupure();
     /** Writes and sends one frame; `verrou` must be held. A failed send ends the connection. */
     void ecrireTrame (const juce::var& message);
 
     std::atomic<int> periodeSondageMs { 250 };
     std::atomic<int> pauseRechercheMs { 2000 };
+
+    /** Link thread only: when the current connection was made; when the last search failed or
+        the last connection was lost, and whether the search pause follows (else the poll period). */
+    double instantConnexion = 0.0;
+    double instantPause = -1.0e12;
+    bool pauseLongue = false;
+
+    /** Held while a received message is dispatched; `relaisOuvert` says whether it may be. */
+    std::mutex verrouRelais;
+    bool relaisOuvert = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Membre)
 };

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace essai
@@ -30,6 +32,15 @@ int portEssai();
 constexpr std::uint32_t MAGIQUE = 0x56454C51;
 
 inline double maintenantMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+/** How many times longer a bound on a duration is in a sanitizer build, which runs several times slower. */
+#if defined (__SANITIZE_THREAD__)
+constexpr double LENTEUR = 8.0;
+#elif defined (__SANITIZE_ADDRESS__)
+constexpr double LENTEUR = 4.0;
+#else
+constexpr double LENTEUR = 1.0;
+#endif
 
 inline void pomper (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
@@ -45,6 +56,26 @@ bool attendre (Condition condition, int ms)
         pomper (2);
     }
     return true;
+}
+
+/** Peak resident memory of this process in bytes (VmHWM), or -1. */
+inline long long pointeMemoire()
+{
+    std::ifstream etat ("/proc/self/status");
+    std::string ligne;
+    while (std::getline (etat, ligne))
+        if (ligne.rfind ("VmHWM:", 0) == 0)
+            return std::atoll (ligne.c_str() + 6) * 1024;
+    return -1;
+}
+
+/** Starts the peak over from the current resident size; false where the kernel cannot. */
+inline bool repartirPointe()
+{
+    std::ofstream effacer ("/proc/self/clear_refs");
+    effacer << "5";
+    effacer.flush();
+    return effacer.good();
 }
 
 inline std::string trame (const std::string& charge, std::uint32_t magique = MAGIQUE)

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -17,26 +16,6 @@ namespace
 {
 using namespace essai;
 using velquor::reseau::Membre;
-
-/** Peak resident memory of this process in bytes (VmHWM), or -1. */
-long long pointeMemoire()
-{
-    std::ifstream etat ("/proc/self/status");
-    std::string ligne;
-    while (std::getline (etat, ligne))
-        if (ligne.rfind ("VmHWM:", 0) == 0)
-            return std::atoll (ligne.c_str() + 6) * 1024;
-    return -1;
-}
-
-/** Starts the peak over from the current resident size; false where the kernel cannot. */
-bool repartirPointe()
-{
-    std::ofstream effacer ("/proc/self/clear_refs");
-    effacer << "5";
-    effacer.flush();
-    return effacer.good();
-}
 
 void fixerPeriodes (MultibandeProcessor& p)
 {
@@ -218,7 +197,7 @@ TEST (ChefFautif, UneEnteteDeTropNAlloueRienEtLeMembreRevient)
     const long long avant = pointeMemoire();
 
     // 512 MiB announced, 1000 bytes sent; then a length just past the largest payload.
-    for (const std::uint32_t longueur : { 512u << 20, (1u << 20) + 1 })
+    for (const std::uint32_t longueur : { 512u << 20, Membre::CHARGE_MAX + 1 })
     {
         std::string entete = trame ("");
         for (int i = 0; i < 4; ++i)

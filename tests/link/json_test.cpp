@@ -73,6 +73,17 @@ TEST (LireJson, RefuseSansAnalyserCeQuiNEstPasUnTexteSain)
     EXPECT_TRUE (lire (std::string ((size_t) m + 1, '[') + std::string ((size_t) m + 1, ']')).isVoid());
     EXPECT_TRUE (lire (std::string (1000000, '{')).isVoid());
 
+    // Object members, all objects together; colons inside strings are not members.
+    auto membres = [] (int n) {
+        std::string o = "[{\"a:b\": \"c:d\"}";
+        for (int k = 1; k < n; ++k)
+            o += ", {\"" + std::to_string (k) + "\": 0}";
+        return o + "]";
+    };
+    const int plus = velquor::reseau::MEMBRES_MAX;
+    EXPECT_EQ (lire (membres (plus)).size(), plus);
+    EXPECT_TRUE (lire (membres (plus + 1)).isVoid());
+
     // Brackets inside strings, either quote, are not nesting.
     const std::string crochets (200, '[');
     EXPECT_EQ (lire ("{\"a\": \"" + crochets + "\\\"" + crochets + "\"}")["a"].toString().length(), 401);

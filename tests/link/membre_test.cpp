@@ -238,11 +238,11 @@ TEST_F (Lien, ReglerVaAuBonSetterEtLeResteAuGestionnaire)
 
 TEST_F (Lien, UneEntreeHostileNeCassePasLeLien)
 {
-    const std::string imbrique (100000, '[');
+    const std::string imbrique (Membre::CHARGE_MAX, '[');
     const std::string limite = std::string (64, '[') + std::string (64, ']');
     // Exactly the largest payload a frame may carry.
     const std::string debutLong = R"({"type": "regler", "parametre": "long", "valeur": 0.5, "bourre": ")";
-    const std::string long_ = debutLong + std::string ((1u << 20) - debutLong.size() - 2, 'a') + "\"}";
+    const std::string long_ = debutLong + std::string (Membre::CHARGE_MAX - debutLong.size() - 2, 'a') + "\"}";
 
     chef.envoyerOctets (trame ("")); // length 0: no message at all
     dispatcher ({ "pas du json", "[1, 2]", "42", "{\"type\": \"regler\", \"parametre\": \"\xff\xfe\"}", imbrique, limite });

@@ -1,0 +1,52 @@
+// One leader message as the link takes it: parsed (the reader's share) and dispatched to
+// a processor's parameters or its leader listen (the message thread's share), from the
+// few-hundred-byte messages a leader sends to the longest and widest frames it may send.
+
+#include "Bancs.h"
+
+#include "link/Json.h"
+#include "processor/PluginProcessor.h"
+
+#include <string>
+
+namespace
+{
+using velquor::reseau::Membre;
+
+std::string objetLarge (int membres)
+{
+    std::string o = R"({"type": "large")";
+    for (int k = 1; membres > 0 ? k < membres : o.size() + 16 < Membre::CHARGE_MAX; ++k)
+        o += ", \"" + std::to_string (k) + "\": 0";
+    return o + "}";
+}
+
+std::string plusLong()
+{
+    const std::string debut = R"({"type": "regler", "parametre": "mix", "brut": 50, "bourre": ")";
+    return debut + std::string (Membre::CHARGE_MAX - debut.size() - 2, 'a') + "\"}";
+}
+
+void inscrire (const char* nom, std::string charge)
+{
+    bancs::Inscrire (std::string ("Lien/Message/") + nom, [charge] (benchmark::State& etat)
+    {
+        MultibandeProcessor p;
+        p.prepareToPlay (48000.0, 512); // a leader listen then really starts listening
+        Membre::Connexion connexion (p.membre);
+        for (auto _ : etat)
+            connexion.messageReceived (velquor::reseau::lireJson (charge.data(), charge.size()));
+        etat.SetBytesProcessed ((int64_t) etat.iterations() * (int64_t) charge.size());
+    });
+}
+
+const bool inscrits = []
+{
+    inscrire ("regler", R"({"type": "regler", "parametre": "gain2", "brut": -3.5})");
+    inscrire ("ecoute-chef", R"({"type": "ecoute-chef", "n": 12})");
+    inscrire ("le_plus_long", plusLong());
+    inscrire ("le_plus_large_lu", objetLarge (velquor::reseau::MEMBRES_MAX));
+    inscrire ("le_plus_large", objetLarge (0));
+    return true;
+}();
+} // namespace

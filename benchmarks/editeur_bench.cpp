@@ -30,6 +30,11 @@
 #include <memory>
 #include <thread>
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
+}
+
 namespace
 {
 using bancs::frequence;
@@ -148,6 +153,16 @@ void premiereImage (benchmark::State& etat, float echelle)
     }
 }
 
+/** Runs the message loop for `ms` milliseconds as a host's does, asleep until the next event.
+    JUCE's runDispatchLoopUntil sleeps 1 ms at a time when nothing is pending, which costs the
+    thread about 14 ms/s of its own: more than a window at rest. */
+void tourner (double ms)
+{
+    const double fin = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < fin)
+        juce::dispatchNextMessageOnSystemQueue (false);   // the editor's timer wakes it every 33 ms
+}
+
 double tempsProcesseurDuFil()
 {
     timespec t {};
@@ -187,13 +202,13 @@ void filMessage (benchmark::State& etat, float echelle, bool muet)
     });
 
     // The window shows and paints its first frame; over silence, the spectrum and the meters fall to rest.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (muet ? 6000 : 1000);
+    tourner (muet ? 6000.0 : 1000.0);
     double total = 0.0, duree = 0.0;
     for (auto _ : etat)
     {
         const double cpu = tempsProcesseurDuFil();
         const double debut = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+        tourner (3000.0);
         total += tempsProcesseurDuFil() - cpu;
         duree += (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0;
     }

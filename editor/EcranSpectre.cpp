@@ -93,22 +93,24 @@ bool MultibandeEditor::Ecran::chuter()
 
 bool MultibandeEditor::Ecran::analyserSpectre (int position)
 {
-    auto& tampon = tamponFft;
     const int debut = (position + TAILLE_ANALYSE) & (TAILLE_ANNEAU - 1);
-    float crete = 0.0f;
-    for (int i = 0; i < TAILLE_ANALYSE; ++i)
+    const auto echantillon = [this, debut] (int i)
     {
-        const float x = processeur.anneauSortie[(debut + i) & (TAILLE_ANNEAU - 1)].load (std::memory_order_relaxed);
-        crete = std::max (crete, std::abs (x));
-        tampon[(size_t) i] = x * hann[(size_t) i];
-    }
+        return processeur.anneauSortie[(debut + i) & (TAILLE_ANNEAU - 1)].load (std::memory_order_relaxed);
+    };
 
     // Every bin's magnitude is at most the sum of the windowed samples, 2047.5 times the
     // peak: at or below SILENCE every column lands under the floor, so the transform would
     // only give the floor, and the levels fall as with no audio.
+    float crete = 0.0f;
+    for (int i = 0; i < TAILLE_ANALYSE; ++i)
+        crete = std::max (crete, std::abs (echantillon (i)));
     if (crete <= SILENCE)
         return chuter();
 
+    auto& tampon = tamponFft;
+    for (int i = 0; i < TAILLE_ANALYSE; ++i)
+        tampon[(size_t) i] = echantillon (i) * hann[(size_t) i];
     std::fill (tampon.begin() + TAILLE_ANALYSE, tampon.end(), 0.0f);
     fft.performFrequencyOnlyForwardTransform (tampon.data(), false);
 

@@ -6,7 +6,8 @@
     and the idle hint.
 
     The editor's timer calls `avancer` on every tick, which analyses the output
-    into the spectrum levels and repaints what changed; the display paints them
+    into the spectrum levels and repaints what changed (nothing, once silence has
+    brought the levels down to the floor); the display paints them
     and owns the response cache of the gain curve. Every paint takes a fresh
     settings snapshot. The display keeps its last frame at the device scale: while
     only the audio moves, a paint repaints that frame only where the spectrum, the

@@ -63,8 +63,10 @@ inline void comprimerTout (MultibandeProcessor& p)
     }
 }
 
-/** Plays the next `nombre` samples of the music through the processor, in blocks of at most `bloc`. */
-inline void jouer (MultibandeProcessor& p, juce::AudioBuffer<float>& tampon, int64_t& position, int nombre)
+/** Plays the next `nombre` samples of the music through the processor, in blocks of at most
+    `bloc`; or as many samples of silence when `muet`. */
+inline void jouer (MultibandeProcessor& p, juce::AudioBuffer<float>& tampon, int64_t& position, int nombre,
+                   bool muet = false)
 {
     const auto& s = musique();
     const auto longueur = (int64_t) s[0].size();
@@ -75,7 +77,12 @@ inline void jouer (MultibandeProcessor& p, juce::AudioBuffer<float>& tampon, int
         const int n = std::min ({ nombre, bloc, (int) (longueur - k) });
         tampon.setSize (2, n, false, false, true);
         for (int ch = 0; ch < 2; ++ch)
-            tampon.copyFrom (ch, 0, s[(size_t) ch].data() + k, n);
+        {
+            if (muet)
+                tampon.clear (ch, 0, n);
+            else
+                tampon.copyFrom (ch, 0, s[(size_t) ch].data() + k, n);
+        }
         p.processBlock (tampon, midi);
         position += n;
         nombre -= n;

@@ -13,6 +13,8 @@
 //   message thread's CPU time per second of wall time (timer, repaints and the
 //   blit to the window). Needs a display (xvfb-run -s "-screen 0 2200x1500x24");
 //   skipped without one.
+// - Editeur/Repos/1x, /2x: the same with silence flowing after the music, measured
+//   once the display has fallen to rest (a window open over a silent track).
 
 #include "Bancs.h"
 #include "Musique.h"
@@ -27,6 +29,11 @@
 #include <ctime>
 #include <memory>
 #include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
+}
 
 namespace
 {
@@ -146,6 +153,16 @@ void premiereImage (benchmark::State& etat, float echelle)
     }
 }
 
+/** Runs the message loop for `ms` milliseconds as a host's does, asleep until the next event.
+    JUCE's runDispatchLoopUntil sleeps 1 ms at a time when nothing is pending, which costs the
+    thread about 14 ms/s of its own: more than a window at rest. */
+void tourner (double ms)
+{
+    const double fin = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < fin)
+        juce::dispatchNextMessageOnSystemQueue (false);   // the editor's timer wakes it every 33 ms
+}
+
 double tempsProcesseurDuFil()
 {
     timespec t {};
@@ -153,7 +170,7 @@ double tempsProcesseurDuFil()
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
-void filMessage (benchmark::State& etat, float echelle)
+void filMessage (benchmark::State& etat, float echelle, bool muet)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
@@ -178,19 +195,20 @@ void filMessage (benchmark::State& etat, float echelle)
         auto echeance = std::chrono::steady_clock::now();
         while (! arret.load())
         {
-            bancs::jouer (scene.processeur, tampon, position, bancs::bloc);
+            bancs::jouer (scene.processeur, tampon, position, bancs::bloc, muet);
             echeance += periode;
             std::this_thread::sleep_until (echeance);
         }
     });
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);   // the window shows, the first frame is painted
+    // The window shows and paints its first frame; over silence, the spectrum and the meters fall to rest.
+    tourner (muet ? 6000.0 : 1000.0);
     double total = 0.0, duree = 0.0;
     for (auto _ : etat)
     {
         const double cpu = tempsProcesseurDuFil();
         const double debut = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+        tourner (3000.0);
         total += tempsProcesseurDuFil() - cpu;
         duree += (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0;
     }
@@ -208,6 +226,8 @@ const bancs::Inscrire peinture2 { "Editeur/Peinture/2x", [] (benchmark::State& e
 const bancs::Inscrire trace1 { "Editeur/Trace/1x", [] (benchmark::State& e) { trace (e, 1.0f); } };
 const bancs::Inscrire trace2 { "Editeur/Trace/2x", [] (benchmark::State& e) { trace (e, 2.0f); } };
 const bancs::Inscrire premiere2 { "Editeur/PremiereImage/2x", [] (benchmark::State& e) { premiereImage (e, 2.0f); } };
-const bancs::Inscrire fil1 { "Editeur/FilMessage/1x", [] (benchmark::State& e) { filMessage (e, 1.0f); }, 1 };
-const bancs::Inscrire fil2 { "Editeur/FilMessage/2x", [] (benchmark::State& e) { filMessage (e, 2.0f); }, 1 };
+const bancs::Inscrire fil1 { "Editeur/FilMessage/1x", [] (benchmark::State& e) { filMessage (e, 1.0f, false); }, 1 };
+const bancs::Inscrire fil2 { "Editeur/FilMessage/2x", [] (benchmark::State& e) { filMessage (e, 2.0f, false); }, 1 };
+const bancs::Inscrire repos1 { "Editeur/Repos/1x", [] (benchmark::State& e) { filMessage (e, 1.0f, true); }, 1 };
+const bancs::Inscrire repos2 { "Editeur/Repos/2x", [] (benchmark::State& e) { filMessage (e, 2.0f, true); }, 1 };
 } // namespace

@@ -19,7 +19,7 @@ MultibandeEditor::BoutonAuto::BoutonAuto (MultibandeProcessor& p)
 
 MultibandeEditor::BoutonAuto::~BoutonAuto() = default;
 
-void MultibandeEditor::BoutonAuto::majEtat()
+bool MultibandeEditor::BoutonAuto::majEtat()
 {
     const auto& ctrl = processeur.reglageAuto;
     const int e = ctrl.etat.load();
@@ -61,8 +61,10 @@ void MultibandeEditor::BoutonAuto::majEtat()
     etat = e2;
     progression = d;
 
-    if (change || e2 == Auto::ecoute || e2 == Auto::calcul)
+    const bool repeint = change || e2 == Auto::ecoute || e2 == Auto::calcul;
+    if (repeint)
         repaint();
+    return repeint;
 }
 
 void MultibandeEditor::BoutonAuto::mouseEnter (const juce::MouseEvent&) { survoler (*this, survol, true); }

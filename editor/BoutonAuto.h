@@ -28,8 +28,9 @@ public:
     void paint (juce::Graphics&) override;
 
     /** Brings the text, state and progress up to date from the controller; repaints
-        when they changed, and always while listening or computing (the pulse moves). */
-    void majEtat();
+        when they changed, and always while listening or computing (the pulse moves).
+        Returns whether it repainted. */
+    bool majEtat();
 
     std::function<void()> auClic;
     MultibandeProcessor& processeur;

@@ -55,6 +55,7 @@ MultibandeEditor::Ecran::Ecran (MultibandeProcessor& p,
     for (size_t i = 0; i < hann.size(); ++i)
         hann[i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / 4095.0f);
     tamponFft.assign (8192, 0.0f);
+    frequenceVue = ecran::frequence (processeur);
 
     for (int k = 0; k < 3; ++k)
         attaches[k] = std::make_unique<juce::ParameterAttachment> (coupe (processeur, k), [this] (float) { repaint(); });

@@ -6,7 +6,8 @@
     and the idle hint.
 
     The editor's timer calls `avancer` on every tick, which analyses the output
-    into the spectrum levels and repaints what changed; the display paints them
+    into the spectrum levels and repaints what changed (nothing, once silence has
+    brought the levels down to the floor); the display paints them
     and owns the response cache of the gain curve. Every paint takes a fresh
     settings snapshot. The display keeps its last frame at the device scale: while
     only the audio moves, a paint repaints that frame only where the spectrum, the
@@ -184,6 +185,7 @@ private:
     int toursSansSon = 0;
     float reductionsVues[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
     multibande::Reglages reglagesVus;
+    double frequenceVue = 0.0;   // the rate last compared (48 kHz before any prepare)
 
     // The spectrum's and the gain curve's y per column, kept between paints so as not to allocate.
     std::vector<float> ysSpectre, ysCourbe;
@@ -238,8 +240,12 @@ private:
         (the plot, if the frame can't follow). */
     void repeindreTrace (const multibande::Reglages&);
 
-    /** The newest 4096 output samples, windowed, as one level in dB per plot column. */
-    void analyserSpectre (int position);
+    /** The newest 4096 output samples, windowed, as one level in dB per plot column (a window
+        of silence only lets the levels fall). Returns whether a level moved. */
+    bool analyserSpectre (int position);
+
+    /** Every level above the floor falls 1.2 dB, down to the floor. Returns whether one moved. */
+    bool chuter();
 
     void majReponses (const multibande::Reglages&, double fs, const std::array<double, 3>& coupes);
     /** The spectrum's y per column; whether any column shows a signal. */

@@ -31,43 +31,38 @@ constexpr int TAILLE_ANNEAU = MultibandeProcessor::TAILLE_ANNEAU;
 constexpr int TAILLE_ANALYSE = 4096;
 constexpr float PLANCHER_SPECTRE = -96.0f;
 constexpr float CHUTE_SPECTRE = 1.2f;
+constexpr float SILENCE = 1.0e-6f;   // peak of a window whose columns all show the floor: 20·log10 (2047.5e-6 / 1024) ≈ −114 dB
 } // namespace
 
 const std::vector<juce::Rectangle<int>>& MultibandeEditor::Ecran::avancer (const multibande::Reglages& reglages)
 {
-    // What the display shows besides the spectrum: the settings it draws and the band reductions.
-    bool entrees = entreesEcranChangees (reglages, reglagesVus);
+    // What the display shows besides the spectrum: the settings it draws, the rate its
+    // crossovers are bounded by, and the band reductions.
+    const double fs = ecran::frequence (processeur);
+    bool entrees = entreesEcranChangees (reglages, reglagesVus) || fs != frequenceVue;
     bool reductions = false;
     if (! entrees)
         for (int b = 0; b < 4; ++b)
             if (std::abs (affichage.reduction[b] - reductionsVues[b]) > 0.001f)
                 reductions = true;
     reglagesVus = reglages;
+    frequenceVue = fs;
     std::copy (std::begin (affichage.reduction), std::end (affichage.reduction), std::begin (reductionsVues));
 
-    // Spectrum: analyse new audio, or let the display fall after three silent ticks.
+    // Spectrum: analyse new audio, or let the display fall after three silent ticks. Either
+    // counts only when it moved a level: a display at the floor over silence stays as it is.
     bool spectre = false;
     const int position = processeur.positionAnneau.load (std::memory_order_acquire);
     if (position == dernierePosition)
     {
         if (toursSansSon++ >= 3)
-        {
-            for (auto& v : niveauxSpectre)
-            {
-                if (v > PLANCHER_SPECTRE)
-                {
-                    v = std::max (PLANCHER_SPECTRE, v - CHUTE_SPECTRE);
-                    spectre = true;
-                }
-            }
-        }
+            spectre = chuter();
     }
     else
     {
         dernierePosition = position;
         toursSansSon = 0;
-        analyserSpectre (position);
-        spectre = true;
+        spectre = analyserSpectre (position);
     }
 
     // The spectrum, the gain curve and the band headers lie inside the plot: a change of
@@ -82,15 +77,41 @@ const std::vector<juce::Rectangle<int>>& MultibandeEditor::Ecran::avancer (const
     return zonesFenetre;
 }
 
-void MultibandeEditor::Ecran::analyserSpectre (int position)
+bool MultibandeEditor::Ecran::chuter()
 {
-    auto& tampon = tamponFft;
-    const int debut = (position + TAILLE_ANALYSE) & (TAILLE_ANNEAU - 1);
-    for (int i = 0; i < TAILLE_ANALYSE; ++i)
-        tampon[(size_t) i] = processeur.anneauSortie[(debut + i) & (TAILLE_ANNEAU - 1)].load (std::memory_order_relaxed)
-                             * hann[(size_t) i];
-    std::fill (tampon.begin() + TAILLE_ANALYSE, tampon.end(), 0.0f);
+    bool bouge = false;
+    for (auto& v : niveauxSpectre)
+    {
+        if (v > PLANCHER_SPECTRE)
+        {
+            v = std::max (PLANCHER_SPECTRE, v - CHUTE_SPECTRE);
+            bouge = true;
+        }
+    }
+    return bouge;
+}
 
+bool MultibandeEditor::Ecran::analyserSpectre (int position)
+{
+    const int debut = (position + TAILLE_ANALYSE) & (TAILLE_ANNEAU - 1);
+    const auto echantillon = [this, debut] (int i)
+    {
+        return processeur.anneauSortie[(debut + i) & (TAILLE_ANNEAU - 1)].load (std::memory_order_relaxed);
+    };
+
+    // Every bin's magnitude is at most the sum of the windowed samples, 2047.5 times the
+    // peak: at or below SILENCE every column lands under the floor, so the transform would
+    // only give the floor, and the levels fall as with no audio.
+    float crete = 0.0f;
+    for (int i = 0; i < TAILLE_ANALYSE; ++i)
+        crete = std::max (crete, std::abs (echantillon (i)));
+    if (crete <= SILENCE)
+        return chuter();
+
+    auto& tampon = tamponFft;
+    for (int i = 0; i < TAILLE_ANALYSE; ++i)
+        tampon[(size_t) i] = echantillon (i) * hann[(size_t) i];
+    std::fill (tampon.begin() + TAILLE_ANALYSE, tampon.end(), 0.0f);
     fft.performFrequencyOnlyForwardTransform (tampon.data(), false);
 
     const double fs = ecran::frequence (processeur);
@@ -132,10 +153,14 @@ void MultibandeEditor::Ecran::analyserSpectre (int position)
         colonnes[j] = std::max (PLANCHER_SPECTRE, (float) (20.0 * std::log10 (m / 1024.0 + 0.000000001)));
     }
 
+    bool bouge = false;
     for (size_t j = 0; j < n; ++j)
     {
         const float v = 0.25f * colonnes[j == 0 ? j : j - 1] + 0.5f * colonnes[j]
                         + 0.25f * colonnes[j + 1 < n ? j + 1 : n - 1];
-        niveaux[j] = std::max (niveaux[j] - CHUTE_SPECTRE, v);
+        const float nouveau = std::max (niveaux[j] - CHUTE_SPECTRE, v);
+        bouge = bouge || ! (nouveau == niveaux[j]);
+        niveaux[j] = nouveau;
     }
+    return bouge;
 }

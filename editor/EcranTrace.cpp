@@ -21,6 +21,21 @@ const juce::String MOINS = juce::String::fromUTF8 ("\xe2\x88\x92");
 
 float borne01 (float v) { return juce::jlimit (0.0f, 1.0f, v); }
 
+// The spectrum's outline and the gain curve's line, as painted and as the repaint mask reaches.
+const juce::PathStrokeType TRAIT_SPECTRE (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+const juce::PathStrokeType TRAIT_COURBE (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+/** How far (px) a stroke reaches beyond the points of its line, the edge pixels it touches
+    included: half its width all round (a round end or join too), a square end half a width
+    further, and a mitred join up to three widths beyond that (JUCE's limit, past which it bevels). */
+float debord (const juce::PathStrokeType& trait)
+{
+    const float largeur = trait.getStrokeThickness();
+    const float onglet = trait.getJointStyle() == juce::PathStrokeType::mitered ? 3.0f * largeur : 0.0f;
+    const float bout = trait.getEndStyle() == juce::PathStrokeType::square ? largeur / 2.0f : 0.0f;
+    return largeur / 2.0f + std::max (onglet, bout) + 1.0f;
+}
+
 /** y (px) of a gain in dB: +6 dB at the top of the plot, 0 dB at a quarter, −18 dB at the bottom. */
 float ordonneeGain (juce::Rectangle<float> p, float gain)
 {
@@ -293,12 +308,12 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
     m.vider();
     const auto ajouter = [&m, s] (juce::Rectangle<int> r) { m.ajouter (r * s); };
 
-    // Where the spectrum or the curve moved. A column of the plot shows the segment from
-    // its point to the next, and the strokes of the segments beside it: it changes between
-    // the lowest and the highest of those segments' old and new ends, widened by a stroke.
-    // `marge`: how far (px) a stroke reaches beyond its points, its joins and the edge pixels
-    // included; `portee`: as many columns. The spectrum's mitered joins reach out to three
-    // widths beyond a point and half a width; the curve's round ones, half its width.
+    // Where the spectrum or the curve moved. A segment runs from a column's point to the
+    // next; its stroke's edges end at the joins with the segments beside it, so a moved point
+    // shifts the two joins around it, and with them the whole outline of the neighbouring
+    // segments: a segment changes when any point from the one before it to the one after its
+    // end moved, between the lowest and the highest of its old and new ends, widened by what
+    // its stroke reaches (`marge`, px; `portee`, as many columns).
     constexpr int COLONNES = 8;   // columns per run
     const int n = (int) ysSpectre.size();
     const auto couche = [&] (const std::vector<float>& avant, const std::vector<float>& apres, float base, float marge)
@@ -309,6 +324,13 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
             ajouter (plan);
             return;
         }
+        const auto bouge = [&] (int i)
+        {
+            for (int k = std::max (0, i - 1); k <= std::min (n - 1, i + 2); ++k)
+                if (! (avant[(size_t) k] == apres[(size_t) k]))
+                    return true;
+            return false;
+        };
         juce::Rectangle<int> courante;
         for (int t0 = 0; t0 < n; t0 += COLONNES)
         {
@@ -317,9 +339,9 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
             float haut = std::numeric_limits<float>::max(), bas = std::numeric_limits<float>::lowest();
             for (int i = std::max (0, t0 - portee - 1); i < std::min (n, t1 + portee); ++i)
             {
+                if (! bouge (i))
+                    continue;
                 const size_t a = (size_t) i, b = (size_t) std::min (n - 1, i + 1);
-                if (avant[a] == apres[a] && avant[b] == apres[b])
-                    continue;   // this segment stays where it was
                 change = true;
                 haut = std::min ({ haut, avant[a], apres[a], avant[b], apres[b] });
                 bas = std::max ({ bas, avant[a], apres[a], avant[b], apres[b] });
@@ -356,8 +378,8 @@ void MultibandeEditor::Ecran::masquer (Masque& m, const Vue& v, float echelle) c
         }
         ajouter (courante);
     };
-    couche (ysSpectreTrace, ysSpectre, p.getBottom(), 3.0f * 1.1f + 0.55f + 1.0f);
-    couche (ysCourbeTrace, ysCourbe, p.getY() + 0.25f * p.getHeight(), 1.0f + 1.0f);
+    couche (ysSpectreTrace, ysSpectre, p.getBottom(), debord (TRAIT_SPECTRE));
+    couche (ysCourbeTrace, ysCourbe, p.getY() + 0.25f * p.getHeight(), debord (TRAIT_COURBE));
 
     // A band header whose figure reads differently: the figure's rows.
     for (int b = 0; b < 4; ++b)
@@ -639,7 +661,7 @@ void MultibandeEditor::Ecran::dessinerSpectre (const juce::Image::BitmapData& ci
     if (avecPlein)
         dessous.emplace (plein, juce::Image::BitmapData::readOnly);
     dessinerParBande (cible, echelle, e, ysSpectre, zoneTrace.getBottom(),
-                      juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
+                      TRAIT_SPECTRE,
                       [this] (int b) { return degradeSpectre (b); },
                       [&] (int b) { return pal.bandes[b].withAlpha ((juce::uint8) 0x8c).interpolatedWith (pal.spectre, 0.35f); },
                       dessous ? &*dessous : nullptr);
@@ -653,7 +675,7 @@ void MultibandeEditor::Ecran::dessinerCourbe (const juce::Image::BitmapData& cib
     const auto& pal = *paletteActuelle;
     const auto p = zoneTrace;
     dessinerParBande (cible, echelle, e, ysCourbe, p.getY() + 0.25f * p.getHeight(),
-                      juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+                      TRAIT_COURBE,
                       [&] (int b) { return juce::FillType (pal.bandes[b].withAlpha ((juce::uint8) 0x57)); },
                       [&] (int b) { return pal.bandes[b].interpolatedWith (pal.contraste, 0.55f); });
 }

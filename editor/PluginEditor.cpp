@@ -101,6 +101,7 @@ MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
       suivi ([this] (bool) { appliquerApparence(); })
 {
     paletteActuelle = &CLAIR;
+    zonesTic.reserve (64);   // a tick allocates nothing
 
     ecran = std::make_unique<Ecran> (processeur, affichage,
                                      [this] { return bandeChoisie; },
@@ -198,6 +199,8 @@ MultibandeEditor::MultibandeEditor (MultibandeProcessor& p)
 
     appliquerApparence();
 
+    infoVue = cleInfo();
+    coupesLigne = multibande::bornerCoupes (processeur.reglagesActuels().coupes, processeur.getSampleRate());
     startTimer (33);
 }
 
@@ -214,7 +217,19 @@ void MultibandeEditor::appliquerApparence()
     lookInfobulles.setColour (juce::TooltipWindow::textColourId, CLAIR.texte);
     lookInfobulles.setColour (juce::TooltipWindow::outlineColourId, CLAIR.contour);
     infobulles.setLookAndFeel (&lookInfobulles);
-    repaint();
+    demander (getLocalBounds());
+}
+
+void MultibandeEditor::demander (juce::Rectangle<int> zone)
+{
+    repaint (zone);
+    zonesTic.push_back (zone);
+}
+
+void MultibandeEditor::noter (const juce::Component& enfant, juce::Rectangle<int> zone)
+{
+    if (! zone.isEmpty())
+        zonesTic.push_back (zone + enfant.getPosition());
 }
 
 void MultibandeEditor::majBande()
@@ -354,9 +369,7 @@ void MultibandeEditor::dessinerInfo (juce::Graphics& g) const
 
     const Palette& tete = paletteActuelle == &CLAIR ? SOMBRE : *paletteActuelle;
     const double fs = processeur.getSampleRate();
-    const int latence = processeur.phase != nullptr && processeur.phase->load() > 0.5f
-                            ? processeur.moteur.lineaire.latence
-                            : 0;
+    const int latence = latenceMontree();
     const juce::String nombre = virgule (fs > 0.0 ? latence * 1000.0 / fs : 85.3, 1);
     const juce::String lien = processeur.membre.connecte.load() ? utf8 (" \xc2\xb7 reli\xc3\xa9 \xc3\xa0 Elvorane")
                                                                  : juce::String();
@@ -406,6 +419,17 @@ void MultibandeEditor::dessinerInfo (juce::Graphics& g) const
 
     g.drawFittedText (messageAuto, x, ligneInfo.getY(), reste, ligneInfo.getHeight(),
                       juce::Justification::centredLeft, 1, 0.75f);
+}
+
+int MultibandeEditor::latenceMontree() const
+{
+    return processeur.phase != nullptr && processeur.phase->load() > 0.5f ? processeur.moteur.lineaire.latence : 0;
+}
+
+std::array<double, 3> MultibandeEditor::cleInfo() const
+{
+    return { (double) latenceMontree(), processeur.getSampleRate(),
+             (double) (processeur.reglageAuto.etat.load() == velquor::autoreglage::Auto::echec) };
 }
 
 void MultibandeEditor::dessinerFacade (juce::Graphics& g) const
@@ -498,6 +522,8 @@ void MultibandeEditor::dessinerFacade (juce::Graphics& g) const
 
 void MultibandeEditor::timerCallback()
 {
+    zonesTic.clear();
+
     // 1. The system appearance, about once a second (the follower calls back only on a change).
     if (tics++ >= 29)
     {
@@ -505,11 +531,14 @@ void MultibandeEditor::timerCallback()
         suivi.darkModeSettingChanged();
     }
 
-    // 2. Link state.
-    if (processeur.membre.connecte.load() != relie)
+    // 2. The information line: the link state, and the latency or the Auto's failure, which
+    // a prepare at another rate or the controller may change without a word to the editor.
+    const auto info = cleInfo();
+    if (processeur.membre.connecte.load() != relie || info != infoVue)
     {
-        relie = ! relie;
-        repaint (ligneInfo);
+        relie = processeur.membre.connecte.load();
+        infoVue = info;
+        demander (ligneInfo);
     }
 
     // 3. Band meters: instant rise, falls of 0.4 dB (reduction) and 1 dB (level) per tick.
@@ -531,20 +560,31 @@ void MultibandeEditor::timerCallback()
         affichage.niveau[b] = n2;
     }
 
-    // One snapshot of the settings for the display and the chips.
+    // One snapshot of the settings for the display, the chips and the band line.
     const auto reglages = processeur.reglagesActuels();
     const auto coupes = multibande::bornerCoupes (reglages.coupes, processeur.getSampleRate());
 
+    // The band line shows the selected band's range: a crossover moved from anywhere (a
+    // handle, the host, the Auto, the leader) repaints it.
+    if (coupes != coupesLigne)
+    {
+        coupesLigne = coupes;
+        demander (ligneBande);
+    }
+
     // 4, 5. The display: did what it shows change, and the spectrum of the new audio.
-    ecran->avancer (reglages);
+    for (const auto& zone : ecran->avancer (reglages))
+        noter (*ecran, zone);
 
     // 6. The chips and the meter, each where what it shows changed.
     for (auto& puce : puces)
-        puce->avancer (reglages, coupes);
-    vumetre->avancer (reglages);
+        for (const auto& zone : puce->avancer (reglages, coupes))
+            noter (*puce, zone);
+    noter (*vumetre, vumetre->avancer (reglages));
 
     // 7.
-    boutonAuto->majEtat();
+    if (boutonAuto->majEtat())
+        noter (*boutonAuto, boutonAuto->getLocalBounds());
 
     // 8. The Auto status text, copied under the controller's lock, compared outside it.
     juce::String message;
@@ -555,6 +595,6 @@ void MultibandeEditor::timerCallback()
     if (message != messageAuto)
     {
         messageAuto = message;
-        repaint (ligneInfo);
+        demander (ligneInfo);
     }
 }

@@ -20,7 +20,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 class MultibandeProcessor;
 
@@ -58,8 +60,12 @@ public:
     void majBande();
 
     /** One 33 ms tick: appearance poll, link flag, meters, spectrum, Auto state.
-        Public so that a test can tick the editor without a running message loop. */
+        Public so that a test can tick the editor without a running message loop.
+        It repaints only what changed: nothing at all while nothing the window shows does. */
     void timerCallback() override;
+
+    /** What the last tick asked the window to repaint, in the editor's coordinates. */
+    const std::vector<juce::Rectangle<int>>& zonesRepeintes() const noexcept { return zonesTic; }
 
     MultibandeProcessor& processeur;
     Affichage affichage;
@@ -104,6 +110,23 @@ private:
 
     /** The information line under the panel (part of `paint`). */
     void dessinerInfo (juce::Graphics&) const;
+
+    /** The latency the information line shows, in samples: the engine's linear-phase length
+        in Linear Phase, else 0. */
+    int latenceMontree() const;
+
+    /** What the information line shows besides the link and the Auto text: the latency, the
+        rate it is written at, whether the Auto failed (its text then reads differently). */
+    std::array<double, 3> cleInfo() const;
+
+    /** Repaints `zone` of the window and notes it among the tick's areas. */
+    void demander (juce::Rectangle<int> zone);
+    /** Notes among the tick's areas what `enfant` repainted of itself (its coordinates). */
+    void noter (const juce::Component& enfant, juce::Rectangle<int> zone);
+
+    std::vector<juce::Rectangle<int>> zonesTic;
+    std::array<double, 3> infoVue {};        // what the information line showed at the last tick
+    std::array<double, 3> coupesLigne {};    // the crossovers the band line showed at the last tick
 
     Calque<5> cadre { true };   // what `dessinerCadre` paints, kept until the band, the crossovers or the scale change
 

@@ -16,6 +16,9 @@ juce::String moins (const char* chiffres)
 /** A chip's reduction figure, and the track of its reduction bar. */
 juce::Rectangle<float> boiteReduction (float w) { return { w - 84.5f, 5.5f, 76.0f, 18.0f }; }
 juce::Rectangle<float> piste (float w, float h) { return { 10.5f, h - 6.5f, w - 21.0f, 2.5f }; }
+
+/** The meter's LEVEL scale ends here (dB): a level at or below it shows no bar and "—". */
+constexpr float BAS_ECHELLE = -60.0f;
 } // namespace
 
 MultibandeEditor::PuceBande::PuceBande (MultibandeProcessor& p, const Affichage& a, int b)
@@ -157,10 +160,10 @@ MultibandeEditor::Vumetre::Vumetre (MultibandeProcessor& p, const Affichage& a)
 
 MultibandeEditor::Vumetre::~Vumetre() = default;
 
-bool MultibandeEditor::Vumetre::avancer (const multibande::Reglages& r)
+juce::Rectangle<int> MultibandeEditor::Vumetre::avancer (const multibande::Reglages& r)
 {
     const auto& reglages = r.bandes[bande];
-    const float niveau = affichage.niveau[bande], reduction = affichage.reduction[bande];
+    const float niveau = std::max (affichage.niveau[bande], BAS_ECHELLE), reduction = affichage.reduction[bande];
     const bool change = bande != bandeVue || ! (niveau == niveauVu) || ! (reduction == reductionVue)
                         || ! (reglages.seuil == seuilVu) || reglages.bypass != bypassVu;
     bandeVue = bande;
@@ -168,9 +171,11 @@ bool MultibandeEditor::Vumetre::avancer (const multibande::Reglages& r)
     reductionVue = reduction;
     seuilVu = reglages.seuil;
     bypassVu = reglages.bypass;
-    if (change)
-        repaint (getLocalBounds().withTrimmedLeft (16));
-    return change;
+    if (! change)
+        return {};
+    const auto zone = getLocalBounds().withTrimmedLeft (16);
+    repaint (zone);
+    return zone;
 }
 
 void MultibandeEditor::Vumetre::paint (juce::Graphics& g)
@@ -201,7 +206,7 @@ void MultibandeEditor::Vumetre::paint (juce::Graphics& g)
     const float n = affichage.niveau[bande];
     g.setColour (pal.surface);
     g.fillRoundedRectangle (colonneNiveau, 3.0f);
-    if (n > -60.0f)
+    if (n > BAS_ECHELLE)
     {
         const float yn = y (juce::jlimit (0.0f, 1.0f, (n + 60.0f) / 60.0f));
         g.setGradientFill (juce::ColourGradient (col, 0.0f, 20.0f, col.withAlpha ((juce::uint8) 0x73), 0.0f, 20.0f + L, false));
@@ -231,8 +236,8 @@ void MultibandeEditor::Vumetre::paint (juce::Graphics& g)
     g.drawRoundedRectangle (colonneReduction, 3.0f, 1.0f);
 
     g.setFont (chasse (10.5f, true));
-    g.setColour (n > -60.0f ? col : pal.texteDiscret);
-    g.drawText (n > -60.0f ? virgule (n, 1) : juce::String::fromUTF8 ("\xe2\x80\x94"),
+    g.setColour (n > BAS_ECHELLE ? col : pal.texteDiscret);
+    g.drawText (n > BAS_ECHELLE ? virgule (n, 1) : juce::String::fromUTF8 ("\xe2\x80\x94"),
                 juce::Rectangle<float> (16.0f, L + 23.0f, 48.0f, 13.0f), juce::Justification::centred, true);
     g.setColour (barre ? pal.accent : pal.texteDiscret);
     g.drawText (barre ? juce::String::fromUTF8 (MOINS) + virgule (gr, 1) : juce::String ("0"),

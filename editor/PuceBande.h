@@ -67,8 +67,9 @@ public:
 
     /** One tick of the editor's timer: repaints right of the static scale (its first 16 px would
         reach into the switches beside it) when what the meter shows of its band changed, the
-        threshold marker included. Returns whether it repainted. */
-    bool avancer (const multibande::Reglages&);
+        threshold marker included (a level anywhere below the scale shows the same). Returns
+        the area it repainted, empty for none. */
+    juce::Rectangle<int> avancer (const multibande::Reglages&);
 
     int bande = 0;
     MultibandeProcessor& processeur;

@@ -369,7 +369,8 @@ TEST (TraceGardee, CeQuUnTicRepeintMontreLaMemeImageQuUnePeintureEntiere)
     // The display keeps its frame and, while only the audio moves, repaints it where it
     // changed. A window image repainted only where each tick asked (cleared, then painted
     // through that clip) must match a display painted whole from the same state, pixel for
-    // pixel, at 1x and 2x, through music, silence and changes of every kind.
+    // pixel, at 1x and 2x, through music, silence, changes of every kind, and slow falls
+    // beside steep peaks (where a moved point tilts the stroke of an unmoved neighbour).
     for (const float echelle : { 1.0f, 2.0f })
     {
         SCOPED_TRACE (echelle);
@@ -385,51 +386,71 @@ TEST (TraceGardee, CeQuUnTicRepeintMontreLaMemeImageQuUnePeintureEntiere)
 
         juce::Random aleas (7);
         int position = 0;
+        const auto ecrire = [&] (auto&& echantillon)
+        {
+            essai::ecrireAnneau (p, position, 1584, echantillon);   // one tick of new samples
+            position += 1584;
+        };
         const auto musique = [&] (float niveau)
         {
-            // A few partials of random pitch and level over noise, 1584 new samples (one tick).
+            // A few partials of random pitch and level over noise.
             double frequences[4], amplitudes[4];
             for (int k = 0; k < 4; ++k)
             {
                 frequences[k] = 30.0 * std::pow (600.0, aleas.nextDouble());
                 amplitudes[k] = niveau * aleas.nextDouble();
             }
-            essai::ecrireAnneau (p, position, 1584, [&] (int i)
+            ecrire ([&] (int i)
             {
                 double v = niveau * 0.02 * (aleas.nextDouble() - 0.5);
                 for (int k = 0; k < 4; ++k)
                     v += amplitudes[k] * std::sin (2.0 * juce::MathConstants<double>::pi * frequences[k] * (position + i) / 48000.0);
                 return v;
             });
-            position += 1584;
             for (auto& r : editeur->affichage.reduction)
                 r = std::max (0.0f, r + (float) (aleas.nextDouble() * 3.0 - 1.4));
         };
 
-        struct Pas { const char* quoi; std::function<void()> faire; bool entier; };
+        // Tones whose periods divide a tick's 1584 samples analyse the same on every tick: a peak
+        // played once beside them then falls 1.2 dB a tick next to their still, steep flanks.
+        const auto tons = [&] (std::initializer_list<int> harmoniques)
+        {
+            ecrire ([&] (int i)
+            {
+                double v = 0.0;
+                for (const int k : harmoniques)
+                    v += 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * k * (position + i) / 1584.0);
+                return v;
+            });
+            editeur->affichage.reduction[2] = std::max (0.0f, editeur->affichage.reduction[2] - 0.4f);
+        };
+        const auto tenus = { 33, 99, 165, 330 };   // 1, 3, 5 and 10 kHz
+
+        struct Pas { const char* quoi; std::function<void()> faire; int fois; bool entier; };
         const Pas pas[] = {
-            { "musique", [&] { musique (0.5f); }, false },
-            { "coupures serrees", [&] { essais::regler (p, "coupe1", 150.0f); essais::regler (p, "coupe2", 175.0f); essais::regler (p, "coupe3", 205.0f); }, false },
-            { "musique", [&] { musique (0.3f); }, false },
-            { "survol", [&] { ecran.mouseMove (essai::souris (ecran, { ecran::abscisse (ecran.zoneTrace, 175.0), ecran.zoneTrace.getBottom() - 39.0f })); }, true },
-            { "musique", [&] { musique (0.8f); }, false },
-            { "coupures larges", [&] { essais::regler (p, "coupe1", 90.0f); essais::regler (p, "coupe2", 2500.0f); essais::regler (p, "coupe3", 14000.0f); }, false },
-            { "musique", [&] { musique (0.6f); }, false },
-            { "solo", [&] { essais::regler (p, "solo2", 1.0f); }, false },
-            { "musique", [&] { musique (0.6f); }, false },
-            { "sans solo, gain", [&] { essais::regler (p, "solo2", 0.0f); essais::regler (p, "gain4", 5.0f); }, false },
-            { "musique", [&] { musique (1.0f); }, false },
-            { "delta", [&] { essais::regler (p, "delta", 1.0f); }, false },
-            { "musique", [&] { musique (0.4f); }, false },
-            { "sans delta, bypass", [&] { essais::regler (p, "delta", 0.0f); essais::regler (p, "bypass1", 1.0f); }, false },
-            { "musique", [&] { musique (0.7f); }, false },
-            { "silence", [&] { musique (0.0f); }, false },
-            { "musique", [&] { musique (0.9f); }, false },
+            { "musique", [&] { musique (0.5f); }, 3, false },
+            { "coupures serrees", [&] { essais::regler (p, "coupe1", 150.0f); essais::regler (p, "coupe2", 175.0f); essais::regler (p, "coupe3", 205.0f); }, 1, false },
+            { "musique", [&] { musique (0.3f); }, 3, false },
+            { "survol", [&] { ecran.mouseMove (essai::souris (ecran, { ecran::abscisse (ecran.zoneTrace, 175.0), ecran.zoneTrace.getBottom() - 39.0f })); }, 1, true },
+            { "musique", [&] { musique (0.8f); }, 3, false },
+            { "coupures larges", [&] { essais::regler (p, "coupe1", 90.0f); essais::regler (p, "coupe2", 2500.0f); essais::regler (p, "coupe3", 14000.0f); }, 1, false },
+            { "musique", [&] { musique (0.6f); }, 3, false },
+            { "solo", [&] { essais::regler (p, "solo2", 1.0f); }, 1, false },
+            { "musique", [&] { musique (0.6f); }, 3, false },
+            { "sans solo, gain", [&] { essais::regler (p, "solo2", 0.0f); essais::regler (p, "gain4", 5.0f); }, 1, false },
+            { "musique", [&] { musique (1.0f); }, 3, false },
+            { "delta", [&] { essais::regler (p, "delta", 1.0f); }, 1, false },
+            { "musique", [&] { musique (0.4f); }, 3, false },
+            { "sans delta, bypass", [&] { essais::regler (p, "delta", 0.0f); essais::regler (p, "bypass1", 1.0f); }, 1, false },
+            { "musique", [&] { musique (0.7f); }, 3, false },
+            { "silence", [&] { musique (0.0f); }, 1, false },
+            { "musique", [&] { musique (0.9f); }, 3, false },
+            { "pics", [&] { tons ({ 33, 36, 99, 105, 165, 173, 330, 340 }); editeur->affichage.reduction[2] = 9.0f; }, 1, false },
+            { "chute lente", [&] { tons (tenus); }, 40, false },
         };
         for (const auto& etape : pas)
         {
-            const int repetitions = juce::String (etape.quoi) == "musique" ? 3 : 1;
-            for (int r = 0; r < repetitions; ++r)
+            for (int r = 0; r < etape.fois; ++r)
             {
                 SCOPED_TRACE (juce::String (etape.quoi) + " " + juce::String (r));
                 etape.faire();

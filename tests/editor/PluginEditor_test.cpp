@@ -306,6 +306,105 @@ TEST_F (FenetreOuverte, LeSpectreMontreLeSonPuisTientEtRetombe)
         ASSERT_EQ (v, -96.0f);
 }
 
+TEST_F (FenetreOuverte, UneCoupureVenueDeLHoteRepeintLaLigneDeBande)
+{
+    // A crossover set as a host would (automation, the Auto, the leader) while band 1 is
+    // selected: the next tick repaints the band line, which shows its new range, and a window
+    // repainted only where the tick asked looks like one painted whole.
+    editeur->puces[1]->auClic();
+    const struct { float echelle, coupe; } cas[] = { { 1.0f, 1500.0f }, { 2.0f, 950.0f } };
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.echelle);
+        editeur->timerCallback();
+        juce::Image fenetre (juce::Image::ARGB, juce::roundToInt (1040 * c.echelle), juce::roundToInt (712 * c.echelle), true);
+        essai::repeindre (fenetre, *editeur, c.echelle, editeur->getLocalBounds());
+
+        poserParametre ("coupe2", c.coupe);
+        editeur->timerCallback();
+        juce::RectangleList<int> zones;
+        for (const auto& zone : editeur->zonesRepeintes())
+            zones.add (zone);
+        EXPECT_TRUE (zones.containsRectangle (editeur->ligneBande)) << zones.getBounds().toString();
+        essai::repeindre (fenetre, *editeur, c.echelle, zones);
+
+        const auto differents = essai::comparer (fenetre, editeur->createComponentSnapshot (editeur->getLocalBounds(), true, c.echelle));
+        EXPECT_EQ (differents.nombre, 0) << "in " << differents.zone.toString();
+    }
+}
+
+TEST_F (FenetreOuverte, AuReposUnTicNeRepeintRienEtRepartDesQueQuelqueChoseChange)
+{
+    auto& niveaux = editeur->ecran->niveauxSpectre;
+    const auto plusHaut = [&niveaux] { return *std::max_element (niveaux.begin(), niveaux.end()); };
+    const auto zones = [this]
+    {
+        juce::RectangleList<int> l;
+        for (const auto& zone : editeur->zonesRepeintes())
+            l.add (zone);
+        return l;
+    };
+    int position = 0;
+    const auto jouer = [&] (double frequence, double niveau)
+    {
+        essai::ecrireAnneau (processeur, position, 1584, [&] (int i)
+        {
+            return niveau * std::sin (2.0 * juce::MathConstants<double>::pi * frequence * (position + i) / 48000.0);
+        });
+        position += 1584;
+        editeur->timerCallback();
+        return zones();
+    };
+    const auto silence = [&] { return jouer (0.0, 0.0); };
+
+    // A tone, then silence flowing: the spectrum falls 1.2 dB a tick and is repainted as it
+    // falls, down to the floor; the meters fall with it.
+    for (int t = 0; t < 3; ++t)
+        jouer (1000.0, 1.0);
+    processeur.niveauAffichage[0].store (0.5f);
+    processeur.reductionAffichage[0].store (2.0f);
+    editeur->timerCallback();
+    const auto trace = editeur->ecran->getBounds();
+    for (float avant = plusHaut(); avant > -96.0f; avant = plusHaut())
+    {
+        const auto repeintes = silence();
+        ASSERT_EQ (plusHaut(), std::max (-96.0f, avant - 1.2f));
+        EXPECT_TRUE (repeintes.intersectsRectangle (trace)) << avant;
+    }
+
+    // At rest: a tick repaints nothing, silence flowing or the host stopped.
+    for (int t = 0; t < 40; ++t)
+    {
+        const auto repeintes = silence();
+        ASSERT_TRUE (repeintes.isEmpty()) << t << ": " << repeintes.getBounds().toString();
+    }
+    for (int t = 0; t < 40; ++t)
+    {
+        editeur->timerCallback();
+        ASSERT_TRUE (editeur->zonesRepeintes().empty()) << t;
+    }
+
+    // What is shown still follows the settings at once, and rests again after.
+    const struct { const char* quoi; const char* id; float valeur; juce::Component* montre; } cas[] = {
+        { "gain", "gain3", 3.0f, editeur->ecran.get() },
+        { "solo", "solo2", 1.0f, editeur->puces[1].get() },
+        { "seuil", "seuil1", -30.0f, editeur->vumetre.get() },
+        { "coupure", "coupe1", 200.0f, editeur->puces[1].get() },
+    };
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.quoi);
+        poserParametre (c.id, c.valeur);
+        EXPECT_TRUE (silence().intersectsRectangle (c.montre->getBounds()));
+        EXPECT_TRUE (silence().isEmpty());
+    }
+
+    // Music returns: the very next tick shows it.
+    const auto repeintes = jouer (3000.0, 0.5);
+    EXPECT_GT (plusHaut(), -20.0f);
+    EXPECT_TRUE (repeintes.intersectsRectangle (trace));
+}
+
 TEST_F (FenetreOuverte, SuitLeLienEtLeMessageDeLAuto)
 {
     processeur.membre.connecte.store (true);

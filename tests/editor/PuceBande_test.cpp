@@ -236,7 +236,7 @@ TEST_F (Vumetre, UnTicLeRepeintQuandCeQuIlMontreDeSaBandeChange)
     // What the meter shows of its band: level, reduction, threshold marker, bypass. Another
     // band's meters moving leave it alone; its threshold moved by a host in silence repaints it.
     vumetre.bande = 1;
-    const auto tic = [this] { return vumetre.avancer (processeur.reglagesActuels()); };
+    const auto tic = [this] { return ! vumetre.avancer (processeur.reglagesActuels()).isEmpty(); };
     EXPECT_TRUE (tic());
     EXPECT_FALSE (tic());
 
@@ -244,6 +244,8 @@ TEST_F (Vumetre, UnTicLeRepeintQuandCeQuIlMontreDeSaBandeChange)
     const Cas cas[] = {
         { "autre bande", [this] { affichage.niveau[0] = -12.0f; affichage.reduction[3] = 4.0f; }, false },
         { "niveau", [this] { affichage.niveau[1] = -20.0f; }, true },
+        { "niveau sous l'echelle", [this] { affichage.niveau[1] = -60.0f; }, true },
+        { "niveau plus bas encore", [this] { affichage.niveau[1] = -150.0f; }, false },
         { "reduction", [this] { affichage.reduction[1] = 3.0f; }, true },
         { "seuil", [this] { poser ("seuil2", -30.0f); }, true },
         { "seuil d'une autre bande", [this] { poser ("seuil3", -30.0f); }, false },

@@ -8,6 +8,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -27,16 +28,36 @@ std::string plusLong()
     return debut + std::string (Membre::CHARGE_MAX - debut.size() - 2, 'a') + "\"}";
 }
 
+// Lien/Lecture: the reader's share (parsing). Lien/Message: the message thread's share
+// (dispatching a parsed message, and letting it go), timed over batches of 16 messages
+// parsed beforehand: divide its time by 16, or read its items per second.
 void inscrire (const char* nom, std::string charge)
 {
+    bancs::Inscrire (std::string ("Lien/Lecture/") + nom, [charge] (benchmark::State& etat)
+    {
+        for (auto _ : etat)
+            benchmark::DoNotOptimize (velquor::reseau::lireJson (charge.data(), charge.size()));
+        etat.SetBytesProcessed ((int64_t) etat.iterations() * (int64_t) charge.size());
+    });
+
     bancs::Inscrire (std::string ("Lien/Message/") + nom, [charge] (benchmark::State& etat)
     {
         MultibandeProcessor p;
         p.prepareToPlay (48000.0, 512); // a leader listen then really starts listening
         Membre::Connexion connexion (p.membre);
+        constexpr int LOT = 16;
+        std::vector<juce::var> lot;
         for (auto _ : etat)
-            connexion.messageReceived (velquor::reseau::lireJson (charge.data(), charge.size()));
-        etat.SetBytesProcessed ((int64_t) etat.iterations() * (int64_t) charge.size());
+        {
+            etat.PauseTiming();
+            for (int i = 0; i < LOT; ++i)
+                lot.push_back (velquor::reseau::lireJson (charge.data(), charge.size()));
+            etat.ResumeTiming();
+            for (const auto& message : lot)
+                connexion.messageReceived (message);
+            lot.clear();
+        }
+        etat.SetItemsProcessed ((int64_t) etat.iterations() * LOT);
     });
 }
 

@@ -58,7 +58,7 @@ public:
     static constexpr size_t OCTETS_FILE_MAX = 2 * CHARGE_MAX;
     /** Longest turn of the message thread at a connection's messages, and shortest pause
         before the next turn of any connection, in ms. */
-    static constexpr double TOUR_MS = 4.0;
+    static constexpr double TOUR_MS = 10.0;
     static constexpr double PAUSE_MS = 2.0;
     /** Receive buffer of a connection's socket: what the leader has sent and nothing has read
         yet stays within this and the leader's own buffer, so its later messages come soon. */

@@ -199,7 +199,7 @@ bool Membre::Connexion::livrer (juce::var message, size_t taille)
 void Membre::Connexion::connectionLost()
 {
     coupee = true;
-    membre.notify(); // the link thread leaves the connection and searches at once
+    membre.notify(); // the link thread leaves the connection, and searches again after its pause
 }
 
 void Membre::Connexion::messageReceived (const juce::var& message)

@@ -60,8 +60,10 @@ MultibandeProcessor::MultibandeProcessor()
 
 MultibandeProcessor::~MultibandeProcessor()
 {
-    // A host may drop us from a thread of its own while the message thread relays the
-    // leader's messages: none may reach a member on its way out (the leader listen goes first).
+    // A host may drop us from a thread of its own while the message thread runs our timers
+    // and relays the leader's messages: the message thread waits while the members go, and
+    // no message reaches one of them on its way out (the leader listen goes first).
+    verrouFinal.prendre();
     membre.fermerRelais();
 
     // A latency report the audio thread asked for must never reach a host that is closing us.

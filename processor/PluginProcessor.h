@@ -14,6 +14,7 @@
 #include "engine/MoteurMultibande.h"
 #include "link/Membre.h"
 #include "processor/Parametres.h"
+#include "processor/VerrouFinal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,6 +62,10 @@ public:
 
     /** Channels processed for the current main input bus: 1 or 2. */
     int canauxTraites() const noexcept;
+
+    /** First, so that it goes last: held through the members' destruction when a host
+        destroys the processor off the message thread. */
+    VerrouFinal verrouFinal;
 
     juce::AudioProcessorValueTreeState parametres;
     multibande::Moteur moteur;

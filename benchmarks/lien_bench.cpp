@@ -6,6 +6,7 @@
 
 #include "link/Json.h"
 #include "processor/PluginProcessor.h"
+#include "tests/link/Charges.h"
 
 #include <string>
 #include <vector>
@@ -13,20 +14,6 @@
 namespace
 {
 using velquor::reseau::Membre;
-
-std::string objetLarge (int membres)
-{
-    std::string o = R"({"type": "large")";
-    for (int k = 1; membres > 0 ? k < membres : o.size() + 16 < Membre::CHARGE_MAX; ++k)
-        o += ", \"" + std::to_string (k) + "\": 0";
-    return o + "}";
-}
-
-std::string plusLong()
-{
-    const std::string debut = R"({"type": "regler", "parametre": "mix", "brut": 50, "bourre": ")";
-    return debut + std::string (Membre::CHARGE_MAX - debut.size() - 2, 'a') + "\"}";
-}
 
 // Lien/Lecture: the reader's share (parsing). Lien/Message: the message thread's share
 // (dispatching a parsed message, and letting it go), timed over batches of 16 messages
@@ -65,9 +52,9 @@ const bool inscrits = []
 {
     inscrire ("regler", R"({"type": "regler", "parametre": "gain2", "brut": -3.5})");
     inscrire ("ecoute-chef", R"({"type": "ecoute-chef", "n": 12})");
-    inscrire ("le_plus_long", plusLong());
-    inscrire ("le_plus_large_lu", objetLarge (velquor::reseau::MEMBRES_MAX));
-    inscrire ("le_plus_large", objetLarge (0));
+    inscrire ("le_plus_long", essai::reglerLePlusLong());
+    inscrire ("le_plus_large_lu", essai::objetLarge (1, velquor::reseau::MEMBRES_MAX - 1));
+    inscrire ("le_plus_large", essai::objetLarge (1, 0));
     return true;
 }();
 } // namespace

@@ -4,6 +4,7 @@
 // nothing the leader sends reaches a member on its way out.
 
 #include "processor/PluginProcessor.h"
+#include "tests/link/Charges.h"
 #include "tests/link/ChefEssai.h"
 
 #include <algorithm>
@@ -119,22 +120,6 @@ std::string regler (const std::string& id, double brut)
     return trame (R"({"type": "regler", "parametre": ")" + id + R"(", "brut": )" + std::to_string (brut) + "}");
 }
 
-/** A "regler" of mix padded to the largest payload the member accepts. */
-std::string reglerLePlusLong()
-{
-    const std::string debut = R"({"type": "regler", "parametre": "mix", "brut": 50, "bourre": ")";
-    return trame (debut + std::string (Membre::CHARGE_MAX - debut.size() - 2, 'a') + "\"}");
-}
-
-/** An object of `n` keys never seen before (numbered from `premier`), as wide as a frame allows for n = 0. */
-std::string objetLarge (int premier, int n)
-{
-    std::string o = R"({"type": "large")";
-    for (int k = premier; n > 0 ? k < premier + n : o.size() + 16 < Membre::CHARGE_MAX; ++k)
-        o += ", \"" + std::to_string (k) + "\": 0";
-    return o + "}";
-}
-
 int descripteurs()
 {
     int n = 0;
@@ -182,7 +167,7 @@ TEST_F (DeuxRelies, UneCrueNeRetientNiLeFilDeMessagesNiLaMemoireNiLaDestruction)
 {
     // The first connection takes the longest messages, the widest and keys never seen
     // before; the second as many short ones as its socket takes.
-    const auto plusLong = reglerLePlusLong();
+    const auto plusLong = trame (reglerLePlusLong());
     const auto plusLarge = trame (objetLarge (0, 0));
     auto gros = [&] (int i) {
         return plusLong + plusLarge + trame (objetLarge (i * velquor::reseau::MEMBRES_MAX, velquor::reseau::MEMBRES_MAX - 1));

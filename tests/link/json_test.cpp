@@ -2,6 +2,8 @@
 // UTF-8 and at most 15 decimal places) and the guards of the reader.
 
 #include "link/Json.h"
+#include "tests/link/Charges.h"
+#include "tests/link/ChefEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -88,5 +90,24 @@ TEST (LireJson, RefuseSansAnalyserCeQuiNEstPasUnTexteSain)
     const std::string crochets (200, '[');
     EXPECT_EQ (lire ("{\"a\": \"" + crochets + "\\\"" + crochets + "\"}")["a"].toString().length(), 401);
     EXPECT_EQ (lire ("[\'" + crochets + "\']")[0].toString().length(), 200);
+}
+TEST (LireJson, DesClesToujoursNeuvesNeSAccumulentPas)
+{
+    // Every key read becomes an identifier of the framework's pool, which frees unused ones
+    // only every 30 s on its own: a leader sending fresh keys would pile them up until then.
+    [[maybe_unused]] const bool pointeNeuve = essai::repartirPointe();
+    [[maybe_unused]] const long long avant = essai::pointeMemoire();
+    const int n = velquor::reseau::MEMBRES_MAX - 1;
+    for (int i = 0; i < 1500; ++i)
+    {
+        const auto charge = essai::objetLarge (i * n, n);
+        ASSERT_TRUE (lireJson (charge.data(), charge.size()).isObject());
+    }
+   #ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed blocks resident
+    if (pointeNeuve && avant > 0)
+    {
+        EXPECT_LT (essai::pointeMemoire() - avant, 32ll << 20);
+    }
+   #endif
 }
 } // namespace
